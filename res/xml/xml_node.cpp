@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "res/xml/xml_char_source.h"
+#include "res/file.h"
 #include "res/xml/xml_escape.h"
+#include "res/xml/xml_file_source.h"
 #include "res/xml/xml_tokenizer.h"
 #include "res/xml/zxml.h"
 
@@ -164,6 +166,30 @@ void TXmlNode::ParseContent(TGetChar& source) {
     }
     node->AddText(token.data(), length);
   }
+}
+
+bool TXmlNode::ParseFile(const std::string& path) {
+  TGetCharFile source(path);
+  if (!source.IsOpen()) return false;
+  char head[4];
+  int got = 0;
+  for (; got < 4; ++got) {
+    int c = source.Get();
+    if (c < 0) break;
+    head[got] = static_cast<char>(c);
+  }
+  if (got == 4 && IsZxml(head, 4)) {
+    source.Reopen();
+    TFile* file = source.File();
+    if (!file) return false;
+    file->Seek(0, kSeekStart);
+    std::string blob = file->ReadAll();
+    ParseCompressed(blob.data(), blob.size());
+    return true;
+  }
+  source.Rewind();
+  ParseContent(source);
+  return true;
 }
 
 void TXmlNode::ParseString(const char* text) {

@@ -38,6 +38,10 @@ class TXmlNode {
   // lookups).
   virtual void AddAttribute(const std::string& name, const std::string& value, bool quoted);
 
+  // Reads a document by virtual name, plain or "ZXML" (a "ZXML" file is read
+  // in one piece, a plain one byte by byte). A file that cannot be opened
+  // leaves the node unchanged and gives false.
+  bool ParseFile(const std::string& path);
   // Reads a NUL-terminated text. A text starting with "ZXML" is a compressed
   // blob that the caller guarantees to hold as many bytes as its header says;
   // for bytes of unknown origin use the sized form.
