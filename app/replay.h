@@ -1,0 +1,54 @@
+#pragma once
+// Replay scripts: input and checks fed to the game on the virtual clock.
+// One command per line:
+//   wait MS | move X Y | click X Y | rclick X Y | key NAME | text STRING |
+//   screenshot PATH | expect-log TEXT | quit
+// Blank lines and lines starting with "#" are ignored.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class NativeWindow;
+}
+
+class TReplay {
+ public:
+  struct Command {
+    std::string name;
+    std::string text;  // the rest of the line
+    int a = 0, b = 0;
+    int line = 0;
+  };
+
+  // Null with `error` set when the file cannot be read or a line is bad.
+  static std::unique_ptr<TReplay> Load(const std::string& path, std::string& error);
+  static std::unique_ptr<TReplay> Parse(const std::string& text, const std::string& name, std::string& error);
+  ~TReplay();
+
+  // Runs the script up to its next wait or input command, posting input to
+  // the window. Called whenever the game looks for a message.
+  void Feed(platform::NativeWindow& window);
+
+  bool Failed() const { return failures_ > 0; }
+  int Failures() const { return failures_; }
+  bool Finished() const { return next_ >= commands_.size() && quitPosted_; }
+
+  // Writes the screen to a PNG file; unset until the renderer provides it.
+  std::function<bool(const std::string& path)> screenshot;
+
+ private:
+  TReplay(std::vector<Command> commands, std::string name);
+  void Fail(const Command& c, const std::string& why);
+
+  std::vector<Command> commands_;
+  std::string name_;
+  size_t next_ = 0;
+  bool waiting_ = false;
+  uint32_t waitUntil_ = 0;
+  bool quitPosted_ = false;
+  int failures_ = 0;
+  int listener_ = 0;
+  std::vector<std::string> logLines_;
+};

@@ -1,0 +1,77 @@
+// The game's entry points: its default settings and its main loop.
+#include <cstdio>
+#include <string>
+
+#include "app/log.h"
+#include "app/platform.h"
+#include "app/platform_data.h"
+#include "app/settings.h"
+#include "main/platform_main.h"
+#include "platform/native_window.h"
+
+namespace {
+
+const char* const kModeNames[] = {"brambly_adventure",       "brambly_beadmachine",   "brambly_clothingdisplay",
+                                  "brambly_petsupplypuzzle", "brambly_chickensearch", "brambly_chickenchorus",
+                                  "brambly_doughballrolling"};
+const char* const kMedalNames[] = {
+    "brambly_weddingdress",   "brambly_snookums",    "brambly_weddingcake",     "brambly_bouquets",
+    "brambly_butterflies",    "brambly_recycle",     "brambly_weddingrings",    "brambly_finish",
+    "brambly_beadingmaster",  "brambly_clothingdisplay", "brambly_packaging",   "brambly_chickenchaser",
+    "brambly_chickenconductor", "brambly_doughballwrangler"};
+
+// The key for the preference and hiscore stores. A setting like any other:
+// "options=encryptionkey=..." or the settings file may replace it.
+constexpr const char kDefaultEncryptionKey[] = "Hq7vLr2mXc9P";
+
+std::string Numbered(const char* stem, int index) {
+  char key[64];
+  snprintf(key, sizeof key, "%s%d", stem, index);
+  return key;
+}
+
+// The game's state across loop iterations.
+struct GameLoopState {
+  bool mouseHeld = false;
+  bool active = true;
+  int previous = kEventNone;
+};
+
+}  // namespace
+
+void GamePreInit() {
+  SetSetting("gamename", "brambly");
+  SetSetting("utf8mode", "1");
+  SetSetting("softwaretextureculling", "1");
+  SetSetting("encryptionkey", kDefaultEncryptionKey);
+  SetSetting("qmgamehandle", "brambly");
+  for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
+  for (int i = 0; i < 14; ++i) SetSetting(Numbered("qmgamemedalname", i + 1), kMedalNames[i]);
+}
+
+int GameMain(TPlatform* platform, const std::string& commandLine) {
+  TPlatformData* data = platform->Data();
+  // The logical screen is 800 x 600; the window shows it at that size until
+  // the display takes over the window.
+  data->mainWindow->SetClientSize(800, 600);
+  data->mainWindow->Show();
+
+  GameLoopState state;
+  for (;;) {
+    if (state.previous == kEventMouseDown) state.mouseHeld = true;
+    if (state.previous == kEventMouseUp) state.mouseHeld = false;
+
+    TPlatformEvent e = platform->GetNextEvent();
+    state.previous = e.type;
+    if (e.type == kEventQuit) break;
+    if (e.type == kEventQuitRequest) {
+      // Nothing asks the player yet: a close request ends the game.
+      platform->PostQuit();
+      continue;
+    }
+    if (e.type == kEventActivate) state.active = e.code == 1;
+    if (e.type == kEventMouseMove && !state.active) continue;
+  }
+  Log("Game main loop ended");
+  return 0;
+}
