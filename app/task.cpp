@@ -28,9 +28,11 @@ void TAnimTask::Stop() {
 }
 
 void TAnimTask::SetClock(TClock* clock) {
-  int32_t remaining = TimeSinceDue();
+  // Keep the task as far from its due time as it was: since = now - due on
+  // the old clock, so due = now - since on the new one.
+  int32_t since = TimeSinceDue();
   clock_ = clock;
-  if (remaining != -1) due = remaining + Now();
+  if (due != -1) due = Now() - since;
 }
 
 bool TAnimTask::DoTask() {
