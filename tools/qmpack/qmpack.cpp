@@ -128,7 +128,16 @@ int Create(const std::string& out, std::string folder) {
   }
   std::string bytes, error;
   if (!res::BuildArchive(members, bytes, error)) return Fail(out + ": " + error);
-  if (!WriteFile(out, bytes.data(), bytes.size())) return Fail(out + ": cannot be written");
+  // Written beside and renamed over, so that a game that has the old archive
+  // mapped keeps reading the old file.
+  size_t slash = out.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !platform::MakeDirectories(out.substr(0, slash)))
+    return Fail(out.substr(0, slash) + ": cannot be created");
+  std::string part = out + ".part";
+  if (!WriteFile(part, bytes.data(), bytes.size()) || std::rename(part.c_str(), out.c_str()) != 0) {
+    std::remove(part.c_str());
+    return Fail(out + ": cannot be written");
+  }
   std::printf("%s: %zu members, %zu bytes\n", out.c_str(), members.size(), bytes.size());
   return 0;
 }
