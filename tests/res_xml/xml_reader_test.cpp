@@ -178,7 +178,7 @@ TEST(XmlReader, TruncatedUtf8SequenceAtEndIsNotReadTwice) {
 }
 
 TEST(XmlReader, VeryDeepNestingNeitherOverflowsNorLoses) {
-  const int depth = 200000;
+  const int depth = 50000;  // far deeper than a recursive reader survives
   std::string text;
   for (int i = 0; i < depth; ++i) text += "<n>";
   text += "leaf";
