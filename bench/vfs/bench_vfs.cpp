@@ -3,6 +3,7 @@
 // Run: build/bin/bench_vfs
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +85,14 @@ void BM_Lookups(benchmark::State& state) {
   std::vector<std::string> names;
   for (int i = 0; i < 1000; ++i) {
     int n = static_cast<int>(rng() % kFiles);
-    // Every third name misses; the rest are spelled in other cases.
-    names.push_back(i % 3 == 0 ? "missing/" + std::to_string(n) : "ASSETS\\" + FileName(n));
+    // Every third name misses; the others are spelled in upper case, half of
+    // them with the optional "assets\" in front (a second search).
+    std::string upper = FileName(n);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (i % 3 == 0)
+      names.push_back("missing/" + std::to_string(n));
+    else
+      names.push_back(i % 3 == 1 ? upper : "ASSETS\\" + upper);
   }
   size_t found = 0;
   for (auto _ : state) {

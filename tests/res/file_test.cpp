@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "res/file_system.h"
 #include "tests/res/res_fixture.h"
 
@@ -124,6 +127,31 @@ TEST_F(File, ArchiveMembersAndMissingNamesDoNotOpenForWriting) {
   EXPECT_FALSE(f.Open("nothing.txt", kFileWriteRaw));
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(f.Read(nullptr, 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(File, SeparateHandlesReadOneMemberFromSeveralThreads) {
+  std::string data;
+  for (int i = 0; i < 4096; ++i) data.push_back(static_cast<char>('a' + i % 26));
+  WriteArchive("assets/p.qmp", {{"shared.bin", data}});
+  BuildFileIndex();
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&results, t] {
+      TFile f;
+      if (!f.Open("shared.bin")) return;
+      // Each thread walks the member in its own step size.
+      char buf[64];
+      size_t step = 7 + t * 13;
+      while (size_t n = f.Read(buf, step)) results[t].append(buf, n);
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& r : results) EXPECT_EQ(r, data);
 }
 
 }  // namespace
