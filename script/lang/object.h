@@ -1,0 +1,202 @@
+#pragma once
+// Internal representation of values and objects of the interpreter.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/lang/lua.h"
+
+namespace lkl {
+
+typedef uint32_t Instruction;
+
+struct GCObject;
+struct TString;
+struct Table;
+struct Closure;
+struct Proto;
+struct UpVal;
+struct Udata;
+
+// Types that exist only inside the interpreter.
+enum : int {
+  LUA_TPROTO = 12,
+  LUA_TUPVAL = 13,
+  LUA_TDEADKEY = 14,
+};
+
+struct TValue {
+  union {
+    GCObject* gc;
+    void* p;
+    lua_Number n;
+    int b;
+  } v;
+  int tt;
+};
+
+inline bool iscollectable(int tt) { return tt >= LUA_TSTRING && tt <= LUA_TWSTRING; }
+
+// Mark bits.
+enum : uint8_t { MARK_BLACK = 1, MARK_FIXED = 2, MARK_FINALIZED = 4, MARK_SEPARATED = 8 };
+
+struct GCObject {
+  GCObject* gcnext;
+  uint8_t tt;
+  uint8_t marked;
+};
+
+struct TString : GCObject {
+  uint8_t reserved;  // index + 1 of a reserved word, else 0
+  uint32_t hash;
+  size_t len;  // bytes for byte strings, units for wide strings
+  const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+  char* data() { return reinterpret_cast<char*>(this + 1); }
+  const lua_WChar* wdata() const { return reinterpret_cast<const lua_WChar*>(this + 1); }
+  lua_WChar* wdata() { return reinterpret_cast<lua_WChar*>(this + 1); }
+};
+
+struct Udata : GCObject {
+  Table* metatable;
+  size_t len;
+  alignas(16) unsigned char dummy[1];
+  void* data() { return dummy; }
+};
+
+struct Node {
+  TValue key;
+  TValue val;
+};
+
+struct Table : GCObject {
+  uint8_t flags;  // bit set: metamethod known absent
+  uint8_t weakmode;  // set during collection: 1 weak keys, 2 weak values
+  Table* metatable;
+  TValue* array;
+  int sizearray;
+  Node* node;
+  int nodecap;   // 0 or a power of two
+  int nodeused;  // slots holding a key (live or dead)
+  GCObject* gclist;
+};
+
+struct LocVar {
+  TString* varname;
+  int startpc;
+  int endpc;
+};
+
+struct Proto : GCObject {
+  std::vector<TValue> k;
+  std::vector<Instruction> code;
+  std::vector<Proto*> p;
+  std::vector<int> lineinfo;
+  std::vector<LocVar> locvars;
+  std::vector<TString*> upvalues;
+  TString* source = nullptr;
+  int linedefined = 0;
+  uint8_t nups = 0;
+  uint8_t numparams = 0;
+  uint8_t is_vararg = 0;
+  uint8_t maxstacksize = 0;
+  size_t extrabytes = 0;  // counted size of the vectors
+};
+
+struct UpVal : GCObject {
+  TValue* v;
+  TValue value;
+  UpVal* opennext;  // next open upvalue of the same thread (higher first)
+};
+
+struct Closure : GCObject {
+  uint8_t isC;
+  uint8_t nupvalues;
+  Table* env;
+};
+
+struct LClosure : Closure {
+  Proto* p;
+  UpVal* upvals[1];
+};
+
+struct CClosure : Closure {
+  lua_CFunction f;
+  TValue upvalue[1];
+};
+
+// Metamethod events.
+enum TMS {
+  TM_INDEX,
+  TM_NEWINDEX,
+  TM_GC,
+  TM_MODE,
+  TM_EQ,
+  TM_ADD,
+  TM_SUB,
+  TM_MUL,
+  TM_DIV,
+  TM_POW,
+  TM_UNM,
+  TM_LT,
+  TM_LE,
+  TM_CONCAT,
+  TM_CALL,
+  TM_N
+};
+
+// Value helpers.
+inline int ttype(const TValue* o) { return o->tt; }
+inline bool ttisnil(const TValue* o) { return o->tt == LUA_TNIL; }
+inline bool ttisnumber(const TValue* o) { return o->tt == LUA_TNUMBER; }
+inline bool ttisstring(const TValue* o) { return o->tt == LUA_TSTRING; }
+inline bool ttiswstring(const TValue* o) { return o->tt == LUA_TWSTRING; }
+inline bool ttistable(const TValue* o) { return o->tt == LUA_TTABLE; }
+inline bool ttisfunction(const TValue* o) { return o->tt == LUA_TFUNCTION; }
+inline bool ttisboolean(const TValue* o) { return o->tt == LUA_TBOOLEAN; }
+inline bool ttisuserdata(const TValue* o) { return o->tt == LUA_TUSERDATA; }
+inline bool ttisthread(const TValue* o) { return o->tt == LUA_TTHREAD; }
+inline bool ttislightuserdata(const TValue* o) { return o->tt == LUA_TLIGHTUSERDATA; }
+inline bool l_isfalse(const TValue* o) { return o->tt == LUA_TNIL || (o->tt == LUA_TBOOLEAN && o->v.b == 0); }
+
+inline lua_Number nvalue(const TValue* o) { return o->v.n; }
+inline TString* tsvalue(const TValue* o) { return static_cast<TString*>(o->v.gc); }
+inline Table* hvalue(const TValue* o) { return static_cast<Table*>(o->v.gc); }
+inline Closure* clvalue(const TValue* o) { return static_cast<Closure*>(o->v.gc); }
+inline Udata* uvalue(const TValue* o) { return static_cast<Udata*>(o->v.gc); }
+inline lua_State* thvalue(const TValue* o) { return reinterpret_cast<lua_State*>(o->v.gc); }
+
+inline void setnilvalue(TValue* o) { o->tt = LUA_TNIL; }
+inline void setnvalue(TValue* o, lua_Number n) { o->v.n = n; o->tt = LUA_TNUMBER; }
+inline void setbvalue(TValue* o, int b) { o->v.b = b; o->tt = LUA_TBOOLEAN; }
+inline void setpvalue(TValue* o, void* p) { o->v.p = p; o->tt = LUA_TLIGHTUSERDATA; }
+inline void setgcvalue(TValue* o, GCObject* g, int tt) { o->v.gc = g; o->tt = tt; }
+inline void setsvalue(TValue* o, TString* s) { o->v.gc = s; o->tt = s->tt; }
+inline void sethvalue(TValue* o, Table* t) { o->v.gc = t; o->tt = LUA_TTABLE; }
+inline void setclvalue(TValue* o, Closure* c) { o->v.gc = c; o->tt = LUA_TFUNCTION; }
+inline void setuvalue(TValue* o, Udata* u) { o->v.gc = u; o->tt = LUA_TUSERDATA; }
+inline void setobj(TValue* d, const TValue* s) { *d = *s; }
+
+extern const TValue g_nilobject;
+
+inline int ceillog2(unsigned x) {
+  int l = 0;
+  x--;
+  while (x >= 1) {
+    l++;
+    x >>= 1;
+  }
+  return l;
+}
+
+// "Floating point byte": the size hints of OP_NEWTABLE's B operand.
+int int2fb(unsigned x);
+int fb2int(int x);
+
+bool str2d(const char* s, lua_Number* result);
+void chunkid(char* out, const char* source, size_t bufflen);
+// Formats like sprintf but only %d, %c, %f, %p, %s and %%; pushes the result.
+const char* pushvfstring(lua_State* L, const char* fmt, va_list argp);
+const char* pushfstring(lua_State* L, const char* fmt, ...);
+
+}  // namespace lkl

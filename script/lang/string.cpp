@@ -1,0 +1,235 @@
+// Memory accounting, interned strings and small helpers on values.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "script/lang/state.h"
+
+namespace lkl {
+
+const TValue g_nilobject = {{nullptr}, LUA_TNIL};
+
+void* mem_alloc(lua_State* L, size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) mem_error(L);
+  G(L)->totalbytes += size;
+  return p;
+}
+
+void mem_free(lua_State* L, void* p, size_t size) {
+  std::free(p);
+  G(L)->totalbytes -= size;
+}
+
+void gc_account(lua_State* L, ptrdiff_t delta) { G(L)->totalbytes += delta; }
+
+void mem_error(lua_State* L) {
+  d_throw(L, LUA_ERRMEM);
+}
+
+uint32_t str_hash(const char* s, size_t len) {
+  // Samples at most about 32 characters so that long strings hash quickly.
+  uint32_t h = (uint32_t)len;
+  size_t step = (len >> 5) + 1;
+  for (size_t l1 = len; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + (unsigned char)s[l1 - 1]);
+  return h;
+}
+
+uint32_t wstr_hash(const lua_WChar* s, size_t len) {
+  uint32_t h = (uint32_t)len;
+  size_t step = (len >> 5) + 1;
+  for (size_t l1 = len; l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + s[l1 - 1]);
+  return h;
+}
+
+void str_resize(lua_State* L, uint32_t newsize) {
+  StringTable* tb = &G(L)->strt;
+  TString** newhash = static_cast<TString**>(mem_alloc(L, newsize * sizeof(TString*)));
+  for (uint32_t i = 0; i < newsize; i++) newhash[i] = nullptr;
+  for (uint32_t i = 0; i < tb->size; i++) {
+    GCObject* p = tb->hash[i];
+    while (p) {
+      GCObject* next = p->gcnext;
+      uint32_t h1 = static_cast<TString*>(p)->hash & (newsize - 1);
+      p->gcnext = newhash[h1];
+      newhash[h1] = static_cast<TString*>(p);
+      p = next;
+    }
+  }
+  if (tb->hash) mem_free(L, tb->hash, tb->size * sizeof(TString*));
+  tb->size = newsize;
+  tb->hash = newhash;
+}
+
+static TString* newlstr(lua_State* L, const void* str, size_t len, uint32_t h, int tt) {
+  size_t unit = (tt == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
+  if (len > (size_t)0x7fffffff / unit) mem_error(L);
+  size_t total = sizeof(TString) + (len + 1) * unit;
+  TString* ts = static_cast<TString*>(mem_alloc(L, total));
+  ts->tt = (uint8_t)tt;
+  ts->marked = 0;
+  ts->reserved = 0;
+  ts->hash = h;
+  ts->len = len;
+  if (len) std::memcpy(ts->data(), str, len * unit);
+  if (unit == 1)
+    ts->data()[len] = 0;
+  else
+    ts->wdata()[len] = 0;
+  StringTable* tb = &G(L)->strt;
+  uint32_t b = h & (tb->size - 1);
+  ts->gcnext = tb->hash[b];
+  tb->hash[b] = ts;
+  tb->nuse++;
+  if (tb->nuse > tb->size && tb->size <= 0x3fffffff) str_resize(L, tb->size * 2);
+  return ts;
+}
+
+TString* str_new(lua_State* L, const char* str, size_t l) {
+  uint32_t h = str_hash(str, l);
+  StringTable* tb = &G(L)->strt;
+  for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
+    TString* ts = static_cast<TString*>(o);
+    if (ts->tt == LUA_TSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->data(), l) == 0) {
+      return ts;
+    }
+  }
+  return newlstr(L, str, l, h, LUA_TSTRING);
+}
+
+TString* wstr_new(lua_State* L, const lua_WChar* str, size_t l) {
+  uint32_t h = wstr_hash(str, l);
+  StringTable* tb = &G(L)->strt;
+  for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
+    TString* ts = static_cast<TString*>(o);
+    if (ts->tt == LUA_TWSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->wdata(), l * sizeof(lua_WChar)) == 0)
+      return ts;
+  }
+  return newlstr(L, str, l, h, LUA_TWSTRING);
+}
+
+void str_free(lua_State* L, TString* s) {
+  size_t unit = (s->tt == LUA_TWSTRING) ? sizeof(lua_WChar) : 1;
+  G(L)->strt.nuse--;
+  mem_free(L, s, sizeof(TString) + (s->len + 1) * unit);
+}
+
+int int2fb(unsigned x) {
+  int m = 0;
+  while (x >= 8) {
+    x = (x + 1) >> 1;
+    m++;
+  }
+  return (m << 3) | (int)x;
+}
+
+int fb2int(int x) {
+  int e = (x >> 3) & 31;
+  if (e > 20) e = 20;  // size hints only; keeps hostile chunks from asking for huge tables
+  return (x & 7) << e;
+}
+
+bool str2d(const char* s, lua_Number* result) {
+  char* endptr;
+  lua_Number res = std::strtod(s, &endptr);
+  if (endptr == s) return false;
+  while (*endptr == ' ' || (*endptr >= '\t' && *endptr <= '\r')) endptr++;
+  if (*endptr != '\0') return false;
+  *result = res;
+  return true;
+}
+
+void chunkid(char* out, const char* source, size_t bufflen) {
+  if (*source == '=') {
+    std::snprintf(out, bufflen, "%s", source + 1);
+  } else if (*source == '@') {
+    size_t l = std::strlen(++source);
+    bufflen -= sizeof(" `...' ");
+    if (l > bufflen) {
+      source += (l - bufflen);
+      std::snprintf(out, bufflen + sizeof(" `...' "), "...%s", source);
+    } else {
+      std::snprintf(out, bufflen + sizeof(" `...' "), "%s", source);
+    }
+  } else {
+    // [string "first line..."]
+    size_t len = std::strcspn(source, "\n");
+    bufflen -= sizeof(" [string \"...\"] ");
+    std::string s = "[string \"";
+    if (len > bufflen) len = bufflen;
+    if (source[len] != '\0') {
+      s.append(source, len);
+      s += "...";
+    } else {
+      s += source;
+    }
+    s += "\"]";
+    std::snprintf(out, LUA_IDSIZE, "%s", s.c_str());
+  }
+}
+
+void number2str(lua_Number n, char* buf) { std::snprintf(buf, 32, "%.14g", n); }
+
+const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
+  std::string out;
+  for (;;) {
+    const char* e = std::strchr(fmt, '%');
+    if (e == nullptr) break;
+    out.append(fmt, e - fmt);
+    switch (*(e + 1)) {
+      case 's': {
+        const char* s = va_arg(argp, char*);
+        out += s ? s : "(null)";
+        break;
+      }
+      case 'c': {
+        char c = (char)va_arg(argp, int);
+        out.push_back(c);
+        break;
+      }
+      case 'd': {
+        out += std::to_string(va_arg(argp, int));
+        break;
+      }
+      case 'f': {
+        char buf[32];
+        number2str((lua_Number)va_arg(argp, double), buf);
+        out += buf;
+        break;
+      }
+      case 'p': {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%p", va_arg(argp, void*));
+        out += buf;
+        break;
+      }
+      case '%':
+        out.push_back('%');
+        break;
+      case '\0':
+        out.push_back('%');
+        fmt = e + 1;
+        goto done;
+      default:
+        out.push_back('%');
+        out.push_back(*(e + 1));
+    }
+    fmt = e + 2;
+  }
+done:
+  out += fmt;
+  TValue* o = L->top;
+  setsvalue(o, str_new(L, out.data(), out.size()));
+  incr_top(L);
+  return getstr(tsvalue(L->top - 1));
+}
+
+const char* pushfstring(lua_State* L, const char* fmt, ...) {
+  va_list argp;
+  va_start(argp, fmt);
+  const char* msg = pushvfstring(L, fmt, argp);
+  va_end(argp);
+  return msg;
+}
+
+}  // namespace lkl
