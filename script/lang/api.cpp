@@ -513,3 +513,8 @@ void* lua_newuserdata(lua_State* L, size_t size) {
   incr_top(L);
   return u->data();
 }
+
+void lua_setlimits(lua_State* L, size_t maxbytes, long maxsteps) {
+  G(L)->memlimit = maxbytes;
+  G(L)->steplimit = maxsteps;
+}

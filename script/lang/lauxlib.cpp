@@ -288,12 +288,20 @@ void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
   B->L = L;
   B->data.clear();
 }
-void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) { B->data.append(s, l); }
-void luaL_addstring(luaL_Buffer* B, const char* s) { B->data.append(s); }
+// Buffers count against the state's memory limit like strings do.
+static void checkroom(luaL_Buffer* B, size_t l) {
+  size_t limit = lkl::G(B->L)->memlimit;
+  if (limit && B->data.size() + l > limit) lkl::mem_error(B->L);
+}
+void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
+  checkroom(B, l);
+  B->data.append(s, l);
+}
+void luaL_addstring(luaL_Buffer* B, const char* s) { luaL_addlstring(B, s, std::strlen(s)); }
 void luaL_addvalue(luaL_Buffer* B) {
   size_t l = lua_strlen(B->L, -1);
   const char* s = lua_tostring(B->L, -1);
-  if (s) B->data.append(s, l);
+  if (s) luaL_addlstring(B, s, l);
   lua_pop(B->L, 1);
 }
 void luaL_pushresult(luaL_Buffer* B) { lua_pushlstring(B->L, B->data.data(), B->data.size()); }

@@ -7,6 +7,7 @@
 
 #include "script/lang/lauxlib.h"
 #include "script/lang/lualib.h"
+#include "script/lang/state.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int str_rep(lua_State* L) {
     return 1;
   }
   if (nn * (lua_Number)l > 0x7fffffff) return luaL_error(L, "resulting string too large");
+  size_t limit = lkl::G(L)->memlimit;
+  if (limit && nn * (lua_Number)l > (lua_Number)limit) lkl::mem_error(L);
   int n = (int)nn;
   std::string r;
   r.reserve(l * n);

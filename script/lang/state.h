@@ -45,6 +45,8 @@ struct global_State {
   lua_CFunction panic = nullptr;
   int cdepth = 0;                   // nested native-level calls, all threads
   std::string buff;                 // scratch space
+  size_t memlimit = 0;              // 0: no limit on counted memory
+  long steplimit = -1;              // backward jumps left; negative: no limit
   void* fileloader = nullptr;       // replaces the standard file loader when set
   void* fileloaderdata = nullptr;
 };

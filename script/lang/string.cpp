@@ -10,6 +10,8 @@ namespace lkl {
 const TValue g_nilobject = {{nullptr}, LUA_TNIL};
 
 void* mem_alloc(lua_State* L, size_t size) {
+  global_State* g = G(L);
+  if (g->memlimit && g->totalbytes + size > g->memlimit && !g->gcrunning) mem_error(L);
   void* p = std::malloc(size ? size : 1);
   if (!p) mem_error(L);
   G(L)->totalbytes += size;

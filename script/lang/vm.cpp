@@ -256,6 +256,7 @@ void v_concat(lua_State* L, int total, int last) {
         n++;
       }
       if (tl > 0x7ffffff0u) g_runerror(L, "string size overflow");
+      if (G(L)->memlimit && tl * (wide ? 2 : 1) > G(L)->memlimit) mem_error(L);
       if (wide) {
         std::vector<lua_WChar> buf(tl);
         size_t pos = 0;
@@ -334,17 +335,27 @@ static inline bool forcheck(const TValue* ra) {
   return ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2);
 }
 
+static void countstep(lua_State* L) {
+  if (G(L)->steplimit-- == 0) {
+    G(L)->steplimit = 0;
+    g_runerror(L, "step limit exceeded");
+  }
+}
+
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
 #define RKB(i) (GETARG_B(i) >= RK_CONST ? k + (GETARG_B(i) - RK_CONST) : base + GETARG_B(i))
 #define RKC(i) (GETARG_C(i) >= RK_CONST ? k + (GETARG_C(i) - RK_CONST) : base + GETARG_C(i))
 #define KBx(i) (k + GETARG_Bx(i))
 #define savepc() (ci->savedpc = pc)
+// Operations that may call metamethods or functions: the stack and the array
+// of call records may move, so both are fetched again afterwards.
 #define Protect(x) \
   do {             \
     savepc();      \
     x;             \
     base = L->base; \
+    ci = L->ci;     \
   } while (0)
 #define dojump(i) (pc += GETARG_sBx(i))
 
@@ -574,6 +585,7 @@ newframe:
           savepc();
           if (!call_binTM(L, rb, rb, &res, TM_UNM)) g_aritherror(L, rb, rb);
           base = L->base;
+          ci = L->ci;
           *restorestack(L, rao) = res;
         }
         continue;
@@ -589,6 +601,10 @@ newframe:
         continue;
       }
       case OP_JMP:
+        if (GETARG_sBx(i) < 0 && G(L)->steplimit >= 0) {
+          savepc();
+          countstep(L);
+        }
         dojump(i);
         continue;
       case OP_EQ: {
@@ -657,6 +673,7 @@ newframe:
           case PCRLUA:
             goto newframe;
           case PCRC:
+            ci = L->ci;
             if (nresults >= 0) L->top = ci->top;
             base = L->base;
             continue;
@@ -686,6 +703,7 @@ newframe:
             goto newframe;
           }
           case PCRC:
+            ci = L->ci;
             base = L->base;
             continue;
           default:
@@ -714,6 +732,10 @@ newframe:
         lua_Number idx = nvalue(ra) + step;
         lua_Number limit = nvalue(ra + 1);
         if (step > 0 ? idx <= limit : idx >= limit) {
+          if (G(L)->steplimit >= 0) {
+            savepc();
+            countstep(L);
+          }
           dojump(i);
           setnvalue(ra, idx);
           setnvalue(ra + 3, idx);
