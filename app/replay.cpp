@@ -148,8 +148,8 @@ std::unique_ptr<TReplay> TReplay::Parse(const std::string& text, const std::stri
       if (!ParseKey(c.text, k)) return bad("unknown key");
     } else if (c.name == "text" || c.name == "expect-log" || c.name == "screenshot") {
       if (c.text.empty()) return bad(c.name + " needs an argument");
-    } else if (c.name == "quit") {
-      if (!c.text.empty()) return bad("quit takes no argument");
+    } else if (c.name == "quit" || c.name == "close") {
+      if (!c.text.empty()) return bad(c.name + " takes no argument");
     } else {
       return bad("unknown command");
     }
@@ -203,7 +203,9 @@ void TReplay::Feed(platform::NativeWindow& window) {
       return;
     }
     // Input: one command per call, so the game handles it before the next.
-    if (c.name == "move") {
+    if (c.name == "close") {
+      post(MsgKind::Close);
+    } else if (c.name == "move") {
       post(MsgKind::MouseMove, c.a, c.b);
     } else if (c.name == "click" || c.name == "rclick") {
       bool left = c.name == "click";

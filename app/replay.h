@@ -2,7 +2,8 @@
 // Replay scripts: input and checks fed to the game on the virtual clock.
 // One command per line:
 //   wait MS | move X Y | click X Y | rclick X Y | key NAME | text STRING |
-//   screenshot PATH | expect-log TEXT | quit
+//   screenshot PATH | expect-log TEXT | close | quit
+// "close" asks to close the window as the user would; "quit" ends the game.
 // Blank lines and lines starting with "#" are ignored.
 #include <functional>
 #include <memory>

@@ -7,10 +7,13 @@
 #undef None
 #undef Bool
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include "platform/native_window.h"
 #include "platform/sdl_window_access.h"
+#include "platform/time.h"
 #include "platform/utf16.h"
 
 namespace platform {
@@ -92,6 +95,12 @@ class SdlWindow : public NativeWindow {
   void WaitForMessage(uint32_t ms) override {
     if (!queue_.empty()) return;
     SDL_Event e;
+    if (IsVirtualTime()) {
+      // Replays run on the virtual clock: the wait moves that clock on.
+      SleepMs(ms);
+      if (SDL_PollEvent(&e)) Translate(e);
+      return;
+    }
     if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) Translate(e);
   }
 
@@ -279,6 +288,16 @@ class SdlWindow : public NativeWindow {
 std::unique_ptr<NativeWindow> CreateSdlWindow(const std::string& title, int width, int height, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  // SDL falls back to drivers that show nothing when there is no display;
+  // a player would see no window at all, so only take them when asked to.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = getenv("SDL_VIDEODRIVER");
+  if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
+      !(wanted && strcmp(wanted, driver) == 0)) {
+    error = "no display is available (DISPLAY and WAYLAND_DISPLAY are not set)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_Window* w = SDL_CreateWindow(title.c_str(), 0, 0, width, height, SDL_WINDOW_SHOWN);

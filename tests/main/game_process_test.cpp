@@ -1,0 +1,142 @@
+// Runs the game executable as a player or a host would and checks what it
+// leaves behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+class GameProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* t = getenv("LK_TEST_TMP");
+    dir_ = std::string(t ? t : "/tmp") + "/game_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+           "_" + std::to_string(getpid());
+    platform::MakeDirectories(dir_);
+    dataHome_ = dir_ + "/data";
+  }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // env: extra "NAME=value " assignments; args: the command line.
+  ProcessResult Start(const std::string& args, const std::string& env = "", const std::string& prefix = "") {
+    std::string cmd = "cd " + dir_ + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + dataHome_ + "' " + env +
+                      " timeout 60 " + prefix + " " + LK_BIN_DIR "/brambly " + args + " >" + dir_ + "/out.txt 2>" + dir_ +
+                      "/err.txt";
+    int status = std::system(cmd.c_str());
+    ProcessResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(dir_ + "/out.txt");
+    r.err = ReadAll(dir_ + "/err.txt");
+    return r;
+  }
+
+  std::string LogText() { return ReadAll(dataHome_ + "/Quillmark/brambly/logfile.txt"); }
+
+  std::string dir_, dataHome_;
+};
+
+TEST_F(GameProcessTest, HeadlessReplayQuitsCleanlyAndLeavesTheStartLine) {
+  std::string replay = Write("r.txt", "wait 250\nexpect-log brambly, version\nkey alt+F1\nclick 400 300\nquit\n");
+  ProcessResult r = Start("--headless --multiple --replay=" + replay);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string log = LogText();
+  EXPECT_NE(log.find(": brambly, version 0."), std::string::npos) << log;
+}
+
+TEST_F(GameProcessTest, OldLogIsReplacedOnStart) {
+  platform::MakeDirectories(dataHome_ + "/Quillmark/brambly");
+  std::ofstream(dataHome_ + "/Quillmark/brambly/logfile.txt") << "from an earlier run\n";
+  std::string replay = Write("r.txt", "quit\n");
+  ASSERT_EQ(Start("--headless --multiple --replay=" + replay).exitCode, 0);
+  EXPECT_EQ(LogText().find("earlier run"), std::string::npos);
+}
+
+TEST_F(GameProcessTest, FailedExpectationExitsNonZero) {
+  std::string replay = Write("r.txt", "expect-log this line is never logged\nquit\n");
+  ProcessResult r = Start("--headless --multiple --replay=" + replay);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("r.txt:1"), std::string::npos) << r.err;
+}
+
+TEST_F(GameProcessTest, BadStartsGiveAMessageAndANonZeroExit) {
+  std::string bad = Write("bad.txt", "wait\n");
+  std::string quit = Write("quit.txt", "quit\n");
+  struct Case {
+    std::string args, env;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"--headless --multiple --replay=" + bad, "", 2, "bad.txt:1"},
+      {"--headless --multiple --replay=" + dir_ + "/missing.txt", "", 2, "cannot read replay script"},
+      {"--multiple -wnd=0", "", 255, "host window"},
+      {"--multiple --replay=" + quit, "", 1, "Cannot open the game window"},
+      {"--headless --multiple", "XDG_DATA_HOME=/proc/no-such-place", 1, "cannot be created or written"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = Start(c.args, c.env);
+    EXPECT_EQ(r.exitCode, c.code) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(GameProcessTest, HelpAndVersionAnswerWithoutStarting) {
+  ProcessResult r = Start("--version");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("brambly 0.", 0), 0u) << r.out;
+  r = Start("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("--replay=FILE"), std::string::npos);
+  EXPECT_FALSE(platform::FileExists(dataHome_ + "/Quillmark/brambly/logfile.txt"));
+}
+
+TEST_F(GameProcessTest, SecondCopyRaisesTheFirstAndExitsZero) {
+  // This test holds the instance lock the way a running game would.
+  char exe[4096];
+  ssize_t n = readlink(LK_BIN_DIR "/brambly", exe, sizeof exe - 1);
+  std::string path = n > 0 ? std::string(exe, n) : std::string(LK_BIN_DIR "/brambly");
+  if (path[0] != '/') path = LK_BIN_DIR "/brambly";
+  char resolved[4096];
+  ASSERT_TRUE(realpath(path.c_str(), resolved));
+  bool running = false;
+  auto first = platform::SingleInstance::Acquire(platform::SingleInstance::NameFromPath(resolved), running);
+  ASSERT_TRUE(first) << "another copy of the game is running";
+  std::string replay = Write("r.txt", "quit\n");
+  ProcessResult r = Start("--headless --replay=" + replay);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(first->TakeRaiseRequest());
+  EXPECT_FALSE(platform::FileExists(dataHome_ + "/Quillmark/brambly/logfile.txt"));
+}
+
+TEST_F(GameProcessTest, WindowUnderXvfbClosesOnACloseRequest) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  std::string replay = Write("r.txt", "wait 100\nmove 10 10\nclose\nwait 100\nexpect-log Game main loop ended\n");
+  ProcessResult r = Start("--multiple --replay=" + replay, "", "xvfb-run -a -s '-screen 0 1024x768x24'");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(LogText().find("Game main loop ended"), std::string::npos);
+}
+
+}  // namespace
