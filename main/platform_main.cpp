@@ -23,6 +23,8 @@
 #include "platform/native_window.h"
 #include "platform/single_instance.h"
 #include "platform/time.h"
+#include "res/asset_manager.h"
+#include "res/file_system.h"
 
 namespace {
 
@@ -81,6 +83,13 @@ void WindowToGame(const TPlatformData& data, int& x, int& y) {
   }
 }
 
+// The asset cache lives exactly as long as start-up and the game.
+struct AssetManagerScope {
+  TAssetManager manager;
+  AssetManagerScope() { SetAssetManager(&manager); }
+  ~AssetManagerScope() { SetAssetManager(nullptr); }
+};
+
 }  // namespace
 
 int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
@@ -109,9 +118,10 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   // 3. The C library's generator.
   srand(platform::TimeGetTime() * 8627u % 104729u);
 
-  // 4.-7. The platform data, the executable's folders and the current
-  // directory.
+  // 4.-7. The platform data with its managers, the executable's folders and
+  // the current directory.
   auto data = std::make_unique<TPlatformData>();
+  AssetManagerScope assets;
   data->headless = headless;
   data->commandLine = commandLine;
   data->replay = std::move(replay);
@@ -195,6 +205,10 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   // 19. The machine identifier.
   SetSetting("computerid", ComputerIdFromAddress(platform::FirstAdapterHardwareAddress()));
 
+  // 21. The file roots and the file index.
+  RegisterFileRoots(data->userDataFolder, data->commonDataFolder, data->desktopDirectory);
+  BuildFileIndex();
+
   // 23. Version and title are known.
   SetSetting("buildtag", data->internalName);
   Log("%s, version %s.", data->title.c_str(), data->version.c_str());
@@ -254,6 +268,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   facade.reset();
   TGameState::Destroy();
   data.reset();
+  ResetFileSystem();
   ClearSettings();
   return result;
 }
