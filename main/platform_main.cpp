@@ -242,6 +242,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
     data->mainWindow->SetClientSize(960, 720);
     data->mainWindow->Show();
   }
+  SetSetting("hwnd", std::to_string(data->mainWindow->NativeId()));
   data->hooks.windowToGame = [raw](int& x, int& y) { WindowToGame(*raw, x, y); };
 
   // 27. Settings from the command line.

@@ -57,6 +57,7 @@ class HeadlessWindow : public NativeWindow {
   // Without a display there is no host window to live in.
   bool EmbedInto(uint64_t) override { return false; }
   bool HostWindowExists(uint64_t) const override { return false; }
+  uint64_t NativeId() const override { return 0; }
 
  private:
   std::deque<NativeMessage> queue_;

@@ -37,6 +37,8 @@ class NativeWindow {
   // Puts a host window around this one (X11 window id); false when the host
   // does not exist or cannot be used.
   virtual bool EmbedInto(uint64_t hostWindowId) = 0;
+  // The system's id for the window (the X11 window id), 0 when it has none.
+  virtual uint64_t NativeId() const = 0;
   // Whether a host window still exists.
   virtual bool HostWindowExists(uint64_t hostWindowId) const = 0;
 };

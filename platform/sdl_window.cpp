@@ -153,6 +153,13 @@ class SdlWindow : public NativeWindow {
     return HostExists(info.info.x11.display, host, &attrs);
   }
 
+  uint64_t NativeId() const override {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<uint64_t>(info.info.x11.window);
+  }
+
   SDL_Window* window() const { return window_; }
 
  private:
