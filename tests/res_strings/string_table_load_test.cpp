@@ -14,7 +14,7 @@ TEST(StringTableLoad, SpreadsheetExportLoadsEveryRow) {
   const std::string bytes = ReadFixture("spreadsheet_2003.xml");
   ASSERT_FALSE(bytes.empty());
   TStringTable table;
-  EXPECT_EQ(table.MergeFromMemory(bytes.data(), bytes.size()), 13u);
+  EXPECT_EQ(table.MergeFromMemory(bytes.data(), bytes.size()), 14u);
   struct Case {
     const char* label;
     const char* text;
@@ -31,6 +31,7 @@ TEST(StringTableLoad, SpreadsheetExportLoadsEveryRow) {
       {"count", "42"},
       {"greeting", "Gr\xC3\xBC\xC3\x9F" "e, caf\xC3\xA9 '\xC3\x84nne'"},
       {"speech_guard", "Guard:Halt!\\nWho goes there?"},
+      {"commented", "Cell notes are not texts"},  // the note on the label cell is skipped
       {"last_label", ""},  // the worksheet options after the last row hold no cell
   };
   for (const Case& c : cases) {
@@ -38,7 +39,7 @@ TEST(StringTableLoad, SpreadsheetExportLoadsEveryRow) {
     ASSERT_NE(text, nullptr) << c.label;
     EXPECT_EQ(*text, c.text) << c.label;
   }
-  EXPECT_EQ(table.Size(), 13u);
+  EXPECT_EQ(table.Size(), 14u);
 }
 
 TEST(StringTableLoad, CompressedFileLoadsTheSameRows) {
