@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "main/platform_main.h"
 #include "platform/native_window.h"
+#include "res/strings/string_table.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ void GamePreInit() {
 
 int GameMain(TPlatform* platform, const std::string& commandLine) {
   TPlatformData* data = platform->Data();
+  // 1. The window title: the string table's "windowtitle", else the game's
+  // name.
+  std::string title = data->title;
+  if (TStringTable* strings = platform->GetStringTable(); strings && strings->Find("windowtitle"))
+    title = strings->LookupWithParams("windowtitle");
+  platform->SetWindowTitle(title);
+  if (GetSettingFlag("verbosedebug")) Log("Window title: %s", title.c_str());
+
   // The logical screen is 800 x 600; the window shows it at that size until
   // the display takes over the window.
   data->mainWindow->SetClientSize(800, 600);

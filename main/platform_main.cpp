@@ -25,6 +25,9 @@
 #include "platform/time.h"
 #include "res/asset_manager.h"
 #include "res/file_system.h"
+#include "res/strings/string_loading.h"
+#include "res/strings/string_table.h"
+#include "res/xml/settings_file.h"
 
 namespace {
 
@@ -122,6 +125,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   // the current directory.
   auto data = std::make_unique<TPlatformData>();
   AssetManagerScope assets;
+  auto stringTable = std::make_unique<TStringTable>();
   data->headless = headless;
   data->commandLine = commandLine;
   data->replay = std::move(replay);
@@ -189,6 +193,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
 
   // 14. The facade; settings changes now reach the platform.
   auto facade = std::make_unique<TPlatform>(data.get());
+  facade->SetStringTable(stringTable.get());
   TPlatformData* raw = data.get();
   SetPlatformSettingHook([raw](const std::string& k, const std::string& v) { ApplyPlatformSetting(*raw, k, v); });
 
@@ -205,9 +210,17 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   // 19. The machine identifier.
   SetSetting("computerid", ComputerIdFromAddress(platform::FirstAdapterHardwareAddress()));
 
+  // 20. The settings file: its values replace the game's defaults, and its
+  // "gamename" becomes the title.
+  ReadSettingsFile();
+  data->title = GetSetting("gamename", data->title);
+
   // 21. The file roots and the file index.
   RegisterFileRoots(data->userDataFolder, data->commonDataFolder, data->desktopDirectory);
   BuildFileIndex();
+
+  // 22. The string tables.
+  if (!LoadStartupStringTables(*stringTable)) Log("No string table \"strings.xml\" was loaded");
 
   // 23. Version and title are known.
   SetSetting("buildtag", data->internalName);
@@ -269,6 +282,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   facade.reset();
   TGameState::Destroy();
   data.reset();
+  stringTable.reset();
+  ResetSharedSceneStrings();
   ResetFileSystem();
   ClearSettings();
   return result;

@@ -103,6 +103,22 @@ TEST_F(GameProcessTest, BadStartsGiveAMessageAndANonZeroExit) {
   }
 }
 
+TEST_F(GameProcessTest, SettingsFileNameBecomesTitleAndMissingOneIsFine) {
+  // A game folder of its own, chosen with -wd=: its settings rename the game
+  // and its strings have no "windowtitle", so the name is the title too.
+  platform::MakeDirectories(dir_ + "/game/assets");
+  Write("game/assets/settings.xml", "<settings><gamename>Otherworld</gamename><verbosedebug>1</verbosedebug></settings>");
+  std::string replay = Write("r.txt", "expect-log Otherworld, version\nexpect-log Window title: Otherworld\nquit\n");
+  ProcessResult r = Start("--headless --multiple --replay=" + replay + " -wd=" + dir_ + "/game");
+  EXPECT_EQ(r.exitCode, 0) << r.err << LogText();
+
+  // No settings file and no strings at all: the game still starts.
+  platform::MakeDirectories(dir_ + "/empty");
+  replay = Write("r2.txt", "expect-log brambly, version\nexpect-log No string table\nquit\n");
+  r = Start("--headless --multiple --replay=" + replay + " -wd=" + dir_ + "/empty");
+  EXPECT_EQ(r.exitCode, 0) << r.err << LogText();
+}
+
 TEST_F(GameProcessTest, HelpAndVersionAnswerWithoutStarting) {
   ProcessResult r = Start("--version");
   EXPECT_EQ(r.exitCode, 0);
