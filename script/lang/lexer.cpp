@@ -374,8 +374,9 @@ static int llex(LexState* ls, Token* tk) {
           return TK_NAME;
         }
         if (c > 254) {
-          ls->buff.clear();
-          lexerror(ls, "invalid wide char", c);
+          // Units above 254 only appear in comments and string literals.
+          std::string near = "char(" + std::to_string(c) + ")";
+          lex_errorline(ls, "invalid wide char", near.c_str(), ls->linenumber);
         }
         next(ls);
         return c;  // single-char tokens

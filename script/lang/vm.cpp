@@ -40,11 +40,14 @@ bool v_towstring(lua_State* L, TValue* obj) {
 }
 
 // Calls metamethod f(p1, p2) and stores its single result in *res.
+// The operands may live in the stack, which can move when it grows: they are
+// copied first.
 static void callTMres(lua_State* L, TValue* res, const TValue* f, const TValue* p1, const TValue* p2) {
+  TValue fv = *f, a = *p1, b = *p2;
   d_checkstack(L, 3);
-  L->top[0] = *f;
-  L->top[1] = *p1;
-  L->top[2] = *p2;
+  L->top[0] = fv;
+  L->top[1] = a;
+  L->top[2] = b;
   L->top += 3;
   d_call(L, L->top - 3, 1);
   L->top--;
@@ -52,11 +55,12 @@ static void callTMres(lua_State* L, TValue* res, const TValue* f, const TValue* 
 }
 
 static void callTM(lua_State* L, const TValue* f, const TValue* p1, const TValue* p2, const TValue* p3) {
+  TValue fv = *f, a = *p1, b = *p2, c = *p3;
   d_checkstack(L, 4);
-  L->top[0] = *f;
-  L->top[1] = *p1;
-  L->top[2] = *p2;
-  L->top[3] = *p3;
+  L->top[0] = fv;
+  L->top[1] = a;
+  L->top[2] = b;
+  L->top[3] = c;
   L->top += 4;
   d_call(L, L->top - 4, 0);
 }
@@ -116,9 +120,13 @@ void v_settable(lua_State* L, const TValue* t, TValue* key, const TValue* val) {
   g_runerror(L, "loop in settable");
 }
 
+// The first operand's metamethod, else the second's. A value without a
+// metatable of its own finds its type's default table, which is not a
+// function; the other operand is then asked, so that 2 * v and "s" .. v
+// reach v's metamethods.
 static bool call_binTM(lua_State* L, const TValue* p1, const TValue* p2, TValue* res, TMS event) {
   const TValue* tm = tm_byobj(L, p1, event);
-  if (tm == nullptr || ttisnil(tm)) tm = tm_byobj(L, p2, event);
+  if (tm == nullptr || !ttisfunction(tm)) tm = tm_byobj(L, p2, event);
   if (tm == nullptr || !ttisfunction(tm)) return false;
   callTMres(L, res, tm, p1, p2);
   return true;

@@ -1,0 +1,26 @@
+-- String library: patterns with captures and frontiers, gsub, format.
+print(string.find("THE (quick) fox", "%((%a+)%)"))
+print(string.find("a.b", ".", 1, true), string.find("abc", "b", -1))
+print(string.gsub("hello world", "(%w+)", "<%1>"))
+print(string.gsub("abc", "%w", "%%%1"))
+print(string.gsub("hello", "", "-"))
+print(string.gsub("abc def", "%w+", function(w) return string.upper(w) end))
+print(string.gsub("x = 1, y = 2", "(%w+) = (%w+)", "%2 = %1"))
+print(string.gsub("THE (quick) fox", "%f[%a]%a+", "W"))
+print(string.gsub("one two", "(%w+)", "%1 %1", 1))
+local words = {}
+for w in string.gfind("one two three", "%a+") do table.insert(words, w) end
+print(table.concat(words, "."))
+for k, v in string.gfind("a=1, b=2", "(%w+)=(%w+)") do print(k, v) end
+print(string.find("  trim  ", "^%s*(.-)%s*$"))
+print(string.find("f(a(b)c)d", "%b()"))
+print(string.find("hello", "(l)(l)"), string.find("hello", "()ll()"))
+print(string.find("aaa", "a-b"), string.find("aaab", "a-b"), string.find("xyz", "[^x]+"))
+print(pcall(string.find, "a", "(%"), pcall(string.find, "a", "[a"))
+print(string.format("%s|%5s|%-5s|%x|%X|%o|%e|%g|%c|%5.1f|%d", "a", "b", "c", 255, 255, 8, 12345.678, 0.1, 65, 3.14159, -7))
+print(string.format("%q", "line\nnext \"q\" \\ \0 \200"))
+print(string.rep("ab", 3), string.byte("A"), string.char(72, 105), string.len("abc"))
+print(string.sub("hello", 2, -2), string.sub("hello", -3), string.sub("hello", 0), string.sub("hello", 10))
+print(string.lower("MiXeD"), string.upper("MiXeD"))
+print(tostring(12), tostring(1e100), tostring(-0.5), 1 / 0, tonumber("0x10"), tonumber(" 12 "), tonumber("z", 36), tonumber("1e1"), tonumber("abc"))
+print(10 .. 20, "n" .. 1.5)

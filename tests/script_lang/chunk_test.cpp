@@ -1,0 +1,170 @@
+// Precompiled chunks: dumping, loading without parsing, and refusing damaged
+// or hostile chunks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "script/lang/lauxlib.h"
+#include "script_env.h"
+
+namespace {
+
+int Append(lua_State*, const void* p, size_t size, void* data) {
+  static_cast<std::string*>(data)->append(static_cast<const char*>(p), size);
+  return 0;
+}
+
+std::string Compile(lua_State* L, const std::string& source) {
+  EXPECT_EQ(0, luaL_loadbuffer(L, source.data(), source.size(), "@chunk.lua"));
+  std::string out;
+  EXPECT_EQ(1, lua_dump(L, Append, &out));
+  lua_pop(L, 1);
+  return out;
+}
+
+const char* kProgram = R"(
+local function fact(n) if n <= 1 then return 1 end return n * fact(n - 1) end
+local t = {}
+for i = 1, 5 do t[i] = function() return i * 2 end end
+local s = L"wide" .. 1
+local parts = {}
+for w in string.gfind("a b c", "%a") do table.insert(parts, w) end
+print(fact(10), t[3](), tostring(s), table.concat(parts), 6 & 3, 1 << 4)
+print(pcall(function() error("where") end))
+)";
+
+TEST(Chunks, RoundTripGivesTheSameOutput) {
+  ScriptEnv fromSource, fromChunk;
+  ASSERT_TRUE(fromSource.Run(kProgram, "@chunk.lua")) << fromSource.error();
+  std::string chunk = Compile(fromChunk.L(), kProgram);
+  ASSERT_EQ(0, std::memcmp(chunk.data(), "\033Lua\x50", 5));
+  ASSERT_TRUE(fromChunk.Run(chunk, "=ignored")) << fromChunk.error();
+  EXPECT_EQ(fromSource.output(), fromChunk.output());
+  EXPECT_NE(std::string::npos, fromChunk.output().find("chunk.lua:9: where"));
+  // Dumping the loaded chunk again gives the same bytes.
+  lua_State* L = fromChunk.L();
+  ASSERT_EQ(0, luaL_loadbuffer(L, chunk.data(), chunk.size(), "=again"));
+  std::string again;
+  ASSERT_EQ(1, lua_dump(L, Append, &again));
+  EXPECT_EQ(chunk, again);
+  lua_pop(L, 1);
+}
+
+TEST(Chunks, StringDumpLoadsWithoutParsing) {
+  ScriptEnv env;
+  ASSERT_TRUE(env.Run(R"(
+    local f = function(a, b) return a .. "+" .. b end
+    local bytes = string.dump(f)
+    print(string.sub(bytes, 2, 4), string.byte(bytes, 5))
+    local g = loadstring(bytes)
+    print(g("x", "y"))
+    print(pcall(string.dump, print))
+  )")) << env.error();
+  EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n", env.output());
+}
+
+TEST(Chunks, NonLuaFunctionsDoNotDump) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  lua_getglobal(L, "print");
+  std::string out;
+  EXPECT_EQ(0, lua_dump(L, Append, &out));
+  EXPECT_TRUE(out.empty());
+  lua_settop(L, 0);
+}
+
+TEST(Chunks, EveryTruncationIsRefused) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  std::string chunk = Compile(L, kProgram);
+  for (size_t len = 0; len < chunk.size(); len++) {
+    int status = luaL_loadbuffer(L, chunk.data(), len, "=cut");
+    if (len == 0) {
+      // An empty text is an empty (source) chunk.
+      EXPECT_EQ(0, status);
+    } else {
+      EXPECT_EQ(LUA_ERRSYNTAX, status) << "length " << len;
+      if (status == LUA_ERRSYNTAX && len > 4) {
+        EXPECT_NE(nullptr, std::strstr(lua_tostring(L, -1), "precompiled chunk")) << lua_tostring(L, -1);
+      }
+    }
+    lua_settop(L, 0);
+  }
+}
+
+TEST(Chunks, DamagedBytesNeverCrash) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  lua_setlimits(L, 16u << 20, 5000);
+  std::string chunk = Compile(L, kProgram);
+  int loaded = 0, refused = 0;
+  for (size_t pos = 5; pos < chunk.size(); pos++) {
+    for (unsigned char delta : {0x01, 0x80, 0xFF}) {
+      std::string bad = chunk;
+      bad[pos] = (char)(bad[pos] ^ delta);
+      if (luaL_loadbuffer(L, bad.data(), bad.size(), "=bad") == 0) {
+        loaded++;
+        lua_pcall(L, 0, 0, 0);  // whatever it does, it stays inside the state
+      } else {
+        refused++;
+      }
+      lua_settop(L, 0);
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(loaded, 0);  // e.g. changed constants or line numbers still load
+}
+
+TEST(Chunks, HostileCodeIsRefused) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  std::string chunk = Compile(L, "local a = 1 return a");
+  // The main function's code ends the chunk: a count, then the instructions.
+  size_t ncode = 0;
+  for (size_t n = 1; n < 64 && ncode == 0; n++) {
+    int32_t count = 0;
+    std::memcpy(&count, chunk.data() + chunk.size() - 4 * n - 4, 4);
+    if (count == (int32_t)n) ncode = n;
+  }
+  ASSERT_GE(ncode, 2u);
+  struct Patch {
+    uint32_t instruction;
+    const char* why;
+  };
+  const Patch patches[] = {
+      {0x00000000u | (200u << 24), "register beyond the frame"},  // MOVE 200, 0
+      {1u | (0u << 24) | (9999u << 6), "constant beyond the table"},  // LOADK 0, 9999
+      {24u | ((131071u + 5000u) << 6), "jump beyond the code"},       // JMP +5000
+      {63u, "unknown opcode"},
+      {4u | (0u << 24) | (3u << 15), "upvalue beyond the function"},  // GETUPVAL 0, 3
+  };
+  for (const Patch& p : patches) {
+    std::string bad = chunk;
+    size_t first = chunk.size() - ncode * 4;
+    std::memcpy(&bad[first], &p.instruction, 4);
+    EXPECT_EQ(LUA_ERRSYNTAX, luaL_loadbuffer(L, bad.data(), bad.size(), "=hostile")) << p.why;
+    EXPECT_STREQ("hostile: bad code in precompiled chunk", lua_tostring(L, -1)) << p.why;
+    lua_settop(L, 0);
+  }
+  std::string badversion = chunk;
+  badversion[4] = 0x51;
+  EXPECT_EQ(LUA_ERRSYNTAX, luaL_loadbuffer(L, badversion.data(), badversion.size(), "@x.luc"));
+  EXPECT_STREQ("x.luc: version mismatch in precompiled chunk", lua_tostring(L, -1));
+  lua_settop(L, 0);
+}
+
+TEST(Chunks, LimitsStopRunawayCode) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  lua_setlimits(L, 0, 1000);
+  EXPECT_FALSE(env.Run("while true do end"));
+  EXPECT_EQ("test:1: step limit exceeded", env.error());
+  lua_setlimits(L, 4u << 20, -1);
+  EXPECT_FALSE(env.Run("local s = 'x' while true do s = s .. s end"));
+  EXPECT_EQ("not enough memory", env.error());
+  lua_setlimits(L, 0, -1);
+  EXPECT_TRUE(env.Run("local n = 0 for i = 1, 100000 do n = n + 1 end"));
+}
+
+}  // namespace
