@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   luaopen_string(L);
   luaopen_math(L);
   lua_settop(L, 0);
+  lua_pushcfunction(L, [](lua_State*) { return 0; });  // keep the output quiet
+  lua_setglobal(L, "print");
   if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
     lua_pcall(L, 0, 0, 0);
   }

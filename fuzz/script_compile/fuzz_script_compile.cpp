@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   luaopen_string(L);
   luaopen_math(L);
   lua_settop(L, 0);
+  lua_pushcfunction(L, [](lua_State*) { return 0; });  // keep the output quiet
+  lua_setglobal(L, "print");
   if (luaL_loadbuffer(L, reinterpret_cast<const char*>(data), size, "=fuzz") == 0) {
     // Whatever the compiler produces must pass the checks of the chunk loader.
     std::string chunk;

@@ -1,0 +1,15 @@
+-- Method calls on objects with metatables.
+local Point = {}
+Point.__index = Point
+function Point.new(x, y) return setmetatable({x = x, y = y}, Point) end
+function Point:add(o) return Point.new(self.x + o.x, self.y + o.y) end
+function Point:len2() return self.x * self.x + self.y * self.y end
+local Counter = setmetatable({}, {__index = Point})
+Counter.__index = Counter
+function Counter:bump() self.x = self.x + 1 return self end
+local p = Point.new(0, 0)
+local d = Point.new(1, 2)
+for i = 1, 2000000 do p = p:add(d) end
+local c = setmetatable({x = 0, y = 0}, Counter)
+for i = 1, 3000000 do c:bump() end
+print(p:len2(), c.x, c:len2())
