@@ -21,7 +21,7 @@ void lex_init(lua_State* L) {
 
 std::string lex_token2str(LexState*, int token) {
   if (token < FIRST_RESERVED) {
-    char buf[16];
+    char buf[32];
     if (token >= 0 && token < 256 && std::isprint(token))
       std::snprintf(buf, sizeof buf, "%c", token);
     else

@@ -379,31 +379,105 @@ newframe:
   k = cl->p->k.data();
   base = L->base;
   pc = ci->savedpc;
-  for (;;) {
-    const Instruction i = *pc++;
-    TValue* ra = RA(i);
-    switch (GET_OPCODE(i)) {
-      case OP_MOVE:
+  // Threaded dispatch: every instruction jumps straight to the next one's code.
+  static const void* const disptab[64] = {
+      &&L_OP_MOVE,
+      &&L_OP_LOADK,
+      &&L_OP_LOADBOOL,
+      &&L_OP_LOADNIL,
+      &&L_OP_GETUPVAL,
+      &&L_OP_GETGLOBAL,
+      &&L_OP_GETTABLE,
+      &&L_OP_SETGLOBAL,
+      &&L_OP_SETUPVAL,
+      &&L_OP_SETTABLE,
+      &&L_OP_NEWTABLE,
+      &&L_OP_SELF,
+      &&L_OP_ADD,
+      &&L_OP_SUB,
+      &&L_OP_MUL,
+      &&L_OP_DIV,
+      &&L_OP_BAND,
+      &&L_OP_BOR,
+      &&L_OP_SHL,
+      &&L_OP_SHR,
+      &&L_OP_POW,
+      &&L_OP_UNM,
+      &&L_OP_NOT,
+      &&L_OP_CONCAT,
+      &&L_OP_JMP,
+      &&L_OP_EQ,
+      &&L_OP_LT,
+      &&L_OP_LE,
+      &&L_OP_TEST,
+      &&L_OP_CALL,
+      &&L_OP_TAILCALL,
+      &&L_OP_RETURN,
+      &&L_OP_FORLOOP,
+      &&L_OP_TFORLOOP,
+      &&L_OP_TFORPREP,
+      &&L_OP_SETLIST,
+      &&L_OP_SETLISTO,
+      &&L_OP_CLOSE,
+      &&L_OP_CLOSURE,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+      &&L_INVALID,
+  };
+  Instruction i;
+  TValue* ra;
+#define NEXT()                        \
+  do {                                \
+    i = *pc++;                        \
+    ra = RA(i);                       \
+    goto* disptab[GET_OPCODE(i)];     \
+  } while (0)
+  NEXT();
+  {
+    {
+      L_OP_MOVE:
         *ra = *RB(i);
-        continue;
-      case OP_LOADK:
+        NEXT();
+      L_OP_LOADK:
         *ra = *KBx(i);
-        continue;
-      case OP_LOADBOOL:
+        NEXT();
+      L_OP_LOADBOOL:
         setbvalue(ra, GETARG_B(i));
         if (GETARG_C(i)) pc++;
-        continue;
-      case OP_LOADNIL: {
+        NEXT();
+      L_OP_LOADNIL: {
         TValue* rb = RB(i);
         do {
           setnilvalue(rb--);
         } while (rb >= ra);
-        continue;
+        NEXT();
       }
-      case OP_GETUPVAL:
+      L_OP_GETUPVAL:
         *ra = *cl->upvals[GETARG_B(i)]->v;
-        continue;
-      case OP_GETGLOBAL: {
+        NEXT();
+      L_OP_GETGLOBAL: {
         const TValue* key = KBx(i);
         Table* g = cl->env;
         const TValue* res = tab_getstr(g, tsvalue(key));
@@ -415,9 +489,9 @@ newframe:
           Protect(v_gettable(L, &gv, &kv, &tmp));
           *RA(i) = tmp;
         }
-        continue;
+        NEXT();
       }
-      case OP_GETTABLE: {
+      L_OP_GETTABLE: {
         TValue* rb = RB(i);
         const TValue* rc = RKC(i);
         if (ttistable(rb)) {
@@ -436,15 +510,15 @@ newframe:
           }
           if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
             *ra = *res;
-            continue;
+            NEXT();
           }
         }
         TValue kv = *rc, tmp;
         Protect(v_gettable(L, rb, &kv, &tmp));
         *RA(i) = tmp;
-        continue;
+        NEXT();
       }
-      case OP_SETGLOBAL: {
+      L_OP_SETGLOBAL: {
         Table* g = cl->env;
         const TValue* key = KBx(i);
         const TValue* slot = tab_getstr(g, tsvalue(key));
@@ -455,12 +529,12 @@ newframe:
           sethvalue(&gv, g);
           Protect(v_settable(L, &gv, &kv, ra));
         }
-        continue;
+        NEXT();
       }
-      case OP_SETUPVAL:
+      L_OP_SETUPVAL:
         *cl->upvals[GETARG_B(i)]->v = *ra;
-        continue;
-      case OP_SETTABLE: {
+        NEXT();
+      L_OP_SETTABLE: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttistable(ra)) {
@@ -469,28 +543,28 @@ newframe:
             lua_Number n = nvalue(rb);
             if (n >= 1 && n <= h->sizearray && (lua_Number)(int)n == n) {
               h->array[(int)n - 1] = *rc;
-              continue;
+              NEXT();
             }
           }
           const TValue* slot = ttisstring(rb) ? tab_getstr(h, tsvalue(rb)) : tab_get(h, rb);
           if (!ttisnil(slot)) {
             *const_cast<TValue*>(slot) = *rc;
-            continue;
+            NEXT();
           }
         }
         TValue kv = *rb;
         Protect(v_settable(L, ra, &kv, rc));
-        continue;
+        NEXT();
       }
-      case OP_NEWTABLE: {
+      L_OP_NEWTABLE: {
         int b = fb2int(GETARG_B(i));
         int c = fb2int(GETARG_C(i));
         savepc();
         sethvalue(ra, tab_new(L, b, c));
         Protect(gc_check(L));
-        continue;
+        NEXT();
       }
-      case OP_SELF: {
+      L_OP_SELF: {
         TValue obj = *RB(i);
         const TValue* rc = RKC(i);
         ra[1] = obj;
@@ -499,54 +573,54 @@ newframe:
           const TValue* res = tab_getstr(h, tsvalue(rc));
           if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
             *ra = *res;
-            continue;
+            NEXT();
           }
         }
         TValue kv = *rc, tmp;
         Protect(v_gettable(L, base + GETARG_A(i) + 1, &kv, &tmp));
         *RA(i) = tmp;
-        continue;
+        NEXT();
       }
-      case OP_ADD: {
+      L_OP_ADD: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttisnumber(rb) && ttisnumber(rc))
           setnvalue(ra, nvalue(rb) + nvalue(rc));
         else
           Protect(arith(L, savestack(L, ra), rb, rc, TM_ADD));
-        continue;
+        NEXT();
       }
-      case OP_SUB: {
+      L_OP_SUB: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttisnumber(rb) && ttisnumber(rc))
           setnvalue(ra, nvalue(rb) - nvalue(rc));
         else
           Protect(arith(L, savestack(L, ra), rb, rc, TM_SUB));
-        continue;
+        NEXT();
       }
-      case OP_MUL: {
+      L_OP_MUL: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttisnumber(rb) && ttisnumber(rc))
           setnvalue(ra, nvalue(rb) * nvalue(rc));
         else
           Protect(arith(L, savestack(L, ra), rb, rc, TM_MUL));
-        continue;
+        NEXT();
       }
-      case OP_DIV: {
+      L_OP_DIV: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttisnumber(rb) && ttisnumber(rc))
           setnvalue(ra, nvalue(rb) / nvalue(rc));
         else
           Protect(arith(L, savestack(L, ra), rb, rc, TM_DIV));
-        continue;
+        NEXT();
       }
-      case OP_BAND:
-      case OP_BOR:
-      case OP_SHL:
-      case OP_SHR: {
+      L_OP_BAND:
+      L_OP_BOR:
+      L_OP_SHL:
+      L_OP_SHR: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (!ttisnumber(rb) || !ttisnumber(rc)) {
@@ -570,18 +644,18 @@ newframe:
             break;
         }
         setnvalue(ra, (lua_Number)r);
-        continue;
+        NEXT();
       }
-      case OP_POW: {
+      L_OP_POW: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         if (ttisnumber(rb) && ttisnumber(rc))
           setnvalue(ra, (lua_Number)(tobits(nvalue(rb)) ^ tobits(nvalue(rc))));
         else
           Protect(arith(L, savestack(L, ra), rb, rc, TM_POW));
-        continue;
+        NEXT();
       }
-      case OP_UNM: {
+      L_OP_UNM: {
         const TValue* rb = RB(i);
         TValue temp;
         const TValue* n = v_tonumber(rb, &temp);
@@ -596,26 +670,26 @@ newframe:
           ci = L->ci;
           *restorestack(L, rao) = res;
         }
-        continue;
+        NEXT();
       }
-      case OP_NOT:
+      L_OP_NOT:
         setbvalue(ra, l_isfalse(RB(i)));
-        continue;
-      case OP_CONCAT: {
+        NEXT();
+      L_OP_CONCAT: {
         int b = GETARG_B(i);
         int c = GETARG_C(i);
         Protect(v_concat(L, c - b + 1, c); gc_check(L));
         *RA(i) = base[b];
-        continue;
+        NEXT();
       }
-      case OP_JMP:
+      L_OP_JMP:
         if (GETARG_sBx(i) < 0 && G(L)->steplimit >= 0) {
           savepc();
           countstep(L);
         }
         dojump(i);
-        continue;
-      case OP_EQ: {
+        NEXT();
+      L_OP_EQ: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         bool res;
@@ -631,9 +705,9 @@ newframe:
           pc++;
         else
           dojump(*pc), pc++;
-        continue;
+        NEXT();
       }
-      case OP_LT: {
+      L_OP_LT: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         bool res;
@@ -645,9 +719,9 @@ newframe:
           pc++;
         else
           dojump(*pc), pc++;
-        continue;
+        NEXT();
       }
-      case OP_LE: {
+      L_OP_LE: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
         bool res;
@@ -659,9 +733,9 @@ newframe:
           pc++;
         else
           dojump(*pc), pc++;
-        continue;
+        NEXT();
       }
-      case OP_TEST: {
+      L_OP_TEST: {
         TValue* rb = RB(i);
         if (l_isfalse(rb) == GETARG_C(i)) {
           pc++;
@@ -670,9 +744,9 @@ newframe:
           dojump(*pc);
           pc++;
         }
-        continue;
+        NEXT();
       }
-      case OP_CALL: {
+      L_OP_CALL: {
         int b = GETARG_B(i);
         int nresults = GETARG_C(i) - 1;
         if (b != 0) L->top = ra + b;
@@ -684,12 +758,12 @@ newframe:
             ci = L->ci;
             if (nresults >= 0) L->top = ci->top;
             base = L->base;
-            continue;
+            NEXT();
           default:
             return;  // yielded
         }
       }
-      case OP_TAILCALL: {
+      L_OP_TAILCALL: {
         int b = GETARG_B(i);
         if (b != 0) L->top = ra + b;
         savepc();
@@ -713,12 +787,12 @@ newframe:
           case PCRC:
             ci = L->ci;
             base = L->base;
-            continue;
+            NEXT();
           default:
             return;
         }
       }
-      case OP_RETURN: {
+      L_OP_RETURN: {
         int b = GETARG_B(i);
         if (b != 0) L->top = ra + b - 1;
         if (L->openupval) upval_close(L, base);
@@ -729,7 +803,7 @@ newframe:
         if (nres >= 0) L->top = L->ci->top;
         goto newframe;
       }
-      case OP_FORLOOP: {
+      L_OP_FORLOOP: {
         if (!forcheck(ra)) {
           savepc();
           if (!ttisnumber(ra)) g_runerror(L, "`for' initial value must be a number");
@@ -748,9 +822,9 @@ newframe:
           setnvalue(ra, idx);
           setnvalue(ra + 3, idx);
         }
-        continue;
+        NEXT();
       }
-      case OP_TFORLOOP: {
+      L_OP_TFORLOOP: {
         int nvar = GETARG_C(i) + 1;
         TValue* cb = ra + 3 + nvar;
         cb[0] = ra[0];
@@ -769,9 +843,9 @@ newframe:
           dojump(*pc);
           pc++;
         }
-        continue;
+        NEXT();
       }
-      case OP_TFORPREP: {
+      L_OP_TFORPREP: {
         if (ttistable(ra)) {
           ra[1] = ra[0];
           savepc();
@@ -780,10 +854,10 @@ newframe:
           *ra = *tab_getstr(hvalue(gt(L)), nx);
         }
         dojump(i);
-        continue;
+        NEXT();
       }
-      case OP_SETLIST:
-      case OP_SETLISTO: {
+      L_OP_SETLIST:
+      L_OP_SETLISTO: {
         int bc = GETARG_Bx(i);
         int n;
         if (GET_OPCODE(i) == OP_SETLIST) {
@@ -801,12 +875,12 @@ newframe:
         savepc();
         if (bc + n > h->sizearray && n > 1) tab_resize(L, h, bc + n, h->nodecap ? h->nodeused : 0);
         for (; n > 0; n--) *tab_setnum(L, h, bc + n) = ra[n];
-        continue;
+        NEXT();
       }
-      case OP_CLOSE:
+      L_OP_CLOSE:
         upval_close(L, ra);
-        continue;
-      case OP_CLOSURE: {
+        NEXT();
+      L_OP_CLOSURE: {
         Proto* p = cl->p->p[GETARG_Bx(i)];
         int nup = p->nups;
         savepc();
@@ -821,9 +895,9 @@ newframe:
         }
         setclvalue(ra, ncl);
         Protect(gc_check(L));
-        continue;
+        NEXT();
       }
-      default:
+      L_INVALID:
         savepc();
         g_runerror(L, "invalid instruction");
     }
