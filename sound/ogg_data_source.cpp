@@ -1,0 +1,121 @@
+#include "sound/ogg_data_source.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "app/log.h"
+#include "sound/mem_data_source.h"
+#include "sound/sound_file_reader.h"
+
+struct TOggDataSource::Decoder {
+  OggVorbis_File file{};
+  bool open = false;
+  ~Decoder() {
+    if (open) ov_clear(&file);
+  }
+};
+
+namespace {
+
+size_t ReadCallback(void* ptr, size_t size, size_t count, void* source) {
+  if (size == 0 || count == 0) return 0;
+  auto* reader = static_cast<TSoundFileReader*>(source);
+  if (count > SIZE_MAX / size) count = SIZE_MAX / size;
+  return reader->Read(ptr, size * count) / size;
+}
+
+int SeekCallback(void* source, ogg_int64_t offset, int whence) {
+  return static_cast<TSoundFileReader*>(source)->Seek(offset, whence) ? 0 : -1;
+}
+
+long TellCallback(void* source) { return static_cast<long>(static_cast<TSoundFileReader*>(source)->Tell()); }
+
+const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
+
+}  // namespace
+
+TOggDataSource::TOggDataSource() = default;
+TOggDataSource::~TOggDataSource() = default;
+
+bool TOggDataSource::Open(const std::string& name, bool streaming) {
+  reader_ = std::make_unique<TSoundFileReader>();
+  if (!reader_->Open(name, ".ogg", streaming)) {
+    reader_.reset();
+    return false;
+  }
+  return OpenDecoder();
+}
+
+bool TOggDataSource::OpenMemory(std::string bytes) {
+  reader_ = std::make_unique<TSoundFileReader>();
+  reader_->OpenMemory(std::move(bytes));
+  return OpenDecoder();
+}
+
+bool TOggDataSource::OpenDecoder() {
+  decoder_ = std::make_unique<Decoder>();
+  bool ok = ov_open_callbacks(reader_.get(), &decoder_->file, nullptr, 0, kCallbacks) == 0;
+  decoder_->open = ok;
+  if (ok) {
+    vorbis_info* info = ov_info(&decoder_->file, -1);
+    ogg_int64_t frames = ov_pcm_total(&decoder_->file, -1);
+    // The output takes one or two channels at ordinary rates; a stream must
+    // also know its length so it can be addressed by byte offset.
+    ok = info && (info->channels == 1 || info->channels == 2) && info->rate >= 1000 && info->rate <= 192000 &&
+         frames >= 0 && frames < (INT64_C(1) << 40);
+    if (ok) {
+      channels_ = info->channels;
+      sampleRate_ = static_cast<int>(info->rate);
+      byteSize_ = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels_) * 2;
+      duration_ = ov_time_total(&decoder_->file, -1);
+      if (duration_ < 0) duration_ = 0;
+      bytePos_ = 0;
+    }
+  }
+  if (!ok) {
+    Log("OGG file could not be opened");
+    decoder_.reset();
+    reader_.reset();
+  }
+  return ok;
+}
+
+size_t TOggDataSource::Read(void* dest, uint64_t byteOffset, size_t byteCount) {
+  if (!decoder_ || byteOffset >= byteSize_) return 0;
+  const uint64_t block = static_cast<uint64_t>(BlockAlign());
+  if (byteOffset != bytePos_) {
+    uint64_t frame = byteOffset / block;
+    if (ov_pcm_seek(&decoder_->file, static_cast<ogg_int64_t>(frame)) != 0) return 0;
+    bytePos_ = frame * block;
+    if (bytePos_ != byteOffset) return 0;  // sources are read in whole frames
+  }
+  char* out = static_cast<char*>(dest);
+  size_t done = 0;
+  int holes = 0;
+  while (done < byteCount) {
+    size_t want = byteCount - done;
+    if (want > 4096) want = 4096;
+    int section = 0;
+    long got = ov_read(&decoder_->file, out + done, static_cast<int>(want), 0, 2, 1, &section);
+    if (got == OV_HOLE && ++holes < 64) continue;  // a gap in the data; decoding goes on
+    if (got <= 0) break;
+    // A chained stream whose later part has another layout cannot continue
+    // in the same buffer.
+    vorbis_info* info = ov_info(&decoder_->file, section);
+    if (!info || info->channels != channels_) break;
+    done += static_cast<size_t>(got);
+    bytePos_ += static_cast<uint64_t>(got);
+  }
+  return done;
+}
+
+std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Create(const std::string& name, bool streaming) {
+  auto source = std::make_shared<TOggDataSource>();
+  if (!source->Open(name, streaming)) return nullptr;
+  if (!streaming && ShouldDecodeIntoMemory(source->GetDuration())) return std::make_shared<TMemDataSource>(*source);
+  return source;
+}
+
+void RegisterOggDecoder() { RegisterSoundDataSourceBuilder("ogg", std::make_unique<TOggDataSourceBuilder>()); }
