@@ -107,11 +107,25 @@ static int luaB_getmetatable(lua_State* L) {
   return 1;
 }
 
+// True when the metatable of the table at index 1 has a "__metatable" field;
+// the field name is interned once per state (setmetatable is called for
+// every object made from a class).
+static bool protectedmetatable(lua_State* L) {
+  lkl::Table* mt = lkl::hvalue(lkl::api_index2adr(L, 1))->metatable;
+  if (mt == nullptr) return false;
+  lkl::global_State* g = lkl::G(L);
+  if (g->metatablename == nullptr) {
+    g->metatablename = lkl::str_new(L, "__metatable");
+    g->metatablename->marked |= lkl::MARK_FIXED;
+  }
+  return !lkl::ttisnil(lkl::tab_getstr(mt, g->metatablename));
+}
+
 static int luaB_setmetatable(lua_State* L) {
   int t = lua_type(L, 2);
   luaL_checktype(L, 1, LUA_TTABLE);
   luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
-  if (luaL_getmetafield(L, 1, "__metatable")) luaL_error(L, "cannot change a protected metatable");
+  if (protectedmetatable(L)) luaL_error(L, "cannot change a protected metatable");
   lua_settop(L, 2);
   lua_setmetatable(L, 1);
   return 1;

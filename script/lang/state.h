@@ -42,6 +42,7 @@ struct global_State {
   TValue defmetaval[LUA_NUMDEFMETA] = {};  // the same tables as values
   lua_State* mainthread = nullptr;
   TString* tmname[TM_N] = {};
+  TString* metatablename = nullptr;  // "__metatable", made on first use
   lua_CFunction panic = nullptr;
   int cdepth = 0;                   // nested native-level calls, all threads
   std::string buff;                 // scratch space

@@ -65,11 +65,19 @@ static void callTM(lua_State* L, const TValue* f, const TValue* p1, const TValue
   d_call(L, L->top - 4, 0);
 }
 
-void v_gettable(lua_State* L, const TValue* t, TValue* key, TValue* val) {
-  TValue tv = *t;
+// Continues an index operation whose first raw lookup in table `t` missed
+// and found the "__index" metamethod `tm`.
+static void finishget(lua_State* L, const TValue* t, const TValue* key, const TValue* tm, TValue* val) {
   TValue kv = *key;
+  TValue tv;
   for (int loop = 0; loop < MAXTAGLOOP; loop++) {
-    const TValue* tm;
+    if (ttisfunction(tm)) {
+      TValue ov = *t;
+      callTMres(L, val, tm, &ov, &kv);
+      return;
+    }
+    tv = *tm;
+    t = &tv;
     if (ttistable(&tv)) {
       Table* h = hvalue(&tv);
       const TValue* res = tab_get(h, &kv);
@@ -78,15 +86,26 @@ void v_gettable(lua_State* L, const TValue* t, TValue* key, TValue* val) {
         return;
       }
     } else if ((tm = tm_byobj(L, &tv, TM_INDEX)) == nullptr) {
-      g_typeerror(L, t, "index");
+      g_typeerror(L, &tv, "index");
     }
-    if (ttisfunction(tm)) {
-      callTMres(L, val, tm, &tv, &kv);
-      return;
-    }
-    tv = *tm;
   }
   g_runerror(L, "loop in gettable");
+}
+
+void v_gettable(lua_State* L, const TValue* t, TValue* key, TValue* val) {
+  const TValue* tm;
+  if (ttistable(t)) {
+    Table* h = hvalue(t);
+    const TValue* res = tab_get(h, key);
+    if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
+      *val = *res;
+      return;
+    }
+  } else if ((tm = tm_byobj(L, t, TM_INDEX)) == nullptr) {
+    g_typeerror(L, t, "index");
+  }
+  TValue tv = *t;
+  finishget(L, &tv, key, tm, val);
 }
 
 void v_settable(lua_State* L, const TValue* t, TValue* key, const TValue* val) {
@@ -481,12 +500,13 @@ newframe:
         const TValue* key = KBx(i);
         Table* g = cl->env;
         const TValue* res = tab_getstr(g, tsvalue(key));
-        if (!ttisnil(res) || fasttm(L, g->metatable, TM_INDEX) == nullptr) {
+        const TValue* tm;
+        if (!ttisnil(res) || (tm = fasttm(L, g->metatable, TM_INDEX)) == nullptr) {
           *ra = *res;
         } else {
-          TValue gv, kv = *key, tmp;
+          TValue gv, tmp;
           sethvalue(&gv, g);
-          Protect(v_gettable(L, &gv, &kv, &tmp));
+          Protect(finishget(L, &gv, key, tm, &tmp));
           *RA(i) = tmp;
         }
         NEXT();
@@ -508,10 +528,15 @@ newframe:
           } else {
             res = tab_get(h, rc);
           }
-          if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
+          const TValue* tm;
+          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
             *ra = *res;
             NEXT();
           }
+          TValue tv = *rb, tmp;
+          Protect(finishget(L, &tv, rc, tm, &tmp));
+          *RA(i) = tmp;
+          NEXT();
         }
         TValue kv = *rc, tmp;
         Protect(v_gettable(L, rb, &kv, &tmp));
@@ -571,10 +596,15 @@ newframe:
         if (ttistable(&obj) && ttisstring(rc)) {
           Table* h = hvalue(&obj);
           const TValue* res = tab_getstr(h, tsvalue(rc));
-          if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) {
+          const TValue* tm;
+          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
             *ra = *res;
             NEXT();
           }
+          TValue tmp;
+          Protect(finishget(L, &obj, rc, tm, &tmp));
+          *RA(i) = tmp;
+          NEXT();
         }
         TValue kv = *rc, tmp;
         Protect(v_gettable(L, base + GETARG_A(i) + 1, &kv, &tmp));
