@@ -385,6 +385,17 @@ static void countstep(lua_State* L) {
     ci = L->ci;     \
   } while (0)
 #define dojump(i) (pc += GETARG_sBx(i))
+// Takes the jump that follows a test; backward jumps count against the step
+// limit like loops do.
+#define donextjump()                                       \
+  do {                                                     \
+    if (GETARG_sBx(*pc) < 0 && G(L)->steplimit >= 0) {     \
+      savepc();                                            \
+      countstep(L);                                        \
+    }                                                      \
+    dojump(*pc);                                           \
+    pc++;                                                  \
+  } while (0)
 
 void v_execute(lua_State* L) {
   CallInfo* ci;
@@ -734,7 +745,7 @@ newframe:
         if (res != (bool)GETARG_A(i))
           pc++;
         else
-          dojump(*pc), pc++;
+          donextjump();
         NEXT();
       }
       L_OP_LT: {
@@ -748,7 +759,7 @@ newframe:
         if (res != (bool)GETARG_A(i))
           pc++;
         else
-          dojump(*pc), pc++;
+          donextjump();
         NEXT();
       }
       L_OP_LE: {
@@ -762,7 +773,7 @@ newframe:
         if (res != (bool)GETARG_A(i))
           pc++;
         else
-          dojump(*pc), pc++;
+          donextjump();
         NEXT();
       }
       L_OP_TEST: {
@@ -771,8 +782,7 @@ newframe:
           pc++;
         } else {
           *ra = *rb;
-          dojump(*pc);
-          pc++;
+          donextjump();
         }
         NEXT();
       }
@@ -870,8 +880,7 @@ newframe:
           pc++;
         } else {
           ra[2] = ra[3];
-          dojump(*pc);
-          pc++;
+          donextjump();
         }
         NEXT();
       }

@@ -160,6 +160,11 @@ TEST(Chunks, LimitsStopRunawayCode) {
   lua_setlimits(L, 0, 1000);
   EXPECT_FALSE(env.Run("while true do end"));
   EXPECT_EQ("test:1: step limit exceeded", env.error());
+  // Loops whose backward jump is taken by a test count as well.
+  EXPECT_FALSE(env.Run("repeat local a = 1 until a == 2"));
+  EXPECT_EQ("test:1: step limit exceeded", env.error());
+  EXPECT_FALSE(env.Run("local x repeat until x"));
+  EXPECT_EQ("test:1: step limit exceeded", env.error());
   lua_setlimits(L, 4u << 20, -1);
   EXPECT_FALSE(env.Run("local s = 'x' while true do s = s .. s end"));
   EXPECT_EQ("not enough memory", env.error());
