@@ -1,0 +1,114 @@
+#include "script/script_code.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "res/asset_manager.h"
+#include "res/file.h"
+#include "res/file_data.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
+
+namespace {
+
+std::string gScriptPath = "assets/?;?;../?;../../?";
+int gCompileCount = 0;
+
+struct FileReader {
+  TFile file;
+  char buffer[512];
+};
+
+const char* ReadBlock(lua_State*, void* data, size_t* size) {
+  auto* reader = static_cast<FileReader*>(data);
+  *size = reader->file.Read(reader->buffer, sizeof reader->buffer);
+  return *size ? reader->buffer : nullptr;
+}
+
+int LoadFileThroughVfs(lua_State* L, const char* filename, void*) {
+  std::string chunkName = std::string("@") + filename;
+  FileReader reader;
+  if (!reader.file.Open(filename, kFileReadText)) {
+    lua_pushfstring(L, "cannot read %s: %s", filename, strerror(ENOENT));
+    return LUA_ERRFILE;
+  }
+  // A first byte that is neither white space nor printable marks a
+  // precompiled chunk: read it again untranslated.
+  int first = reader.file.Getc();
+  if (first != -1 && !isspace(first) && !isprint(first)) {
+    reader.file.Close();
+    if (!reader.file.Open(filename, kFileReadRaw)) {
+      lua_pushfstring(L, "cannot read %s: %s", filename, strerror(EIO));
+      return LUA_ERRFILE;
+    }
+  } else {
+    reader.file.Seek(0, kSeekStart);
+    ++gCompileCount;
+  }
+  return lua_load(L, ReadBlock, &reader, chunkName.c_str());
+}
+
+struct MemoryReader {
+  const std::string* bytes;
+  bool done = false;
+};
+
+const char* ReadMemory(lua_State*, void* data, size_t* size) {
+  auto* reader = static_cast<MemoryReader*>(data);
+  if (reader->done) {
+    *size = 0;
+    return nullptr;
+  }
+  reader->done = true;
+  *size = reader->bytes->size();
+  return reader->bytes->data();
+}
+
+int AppendBlock(lua_State*, const void* p, size_t size, void* data) {
+  static_cast<std::string*>(data)->append(static_cast<const char*>(p), size);
+  return 0;
+}
+
+}  // namespace
+
+TAssetClassId TScriptCode::ClassId() {
+  static const char id = 0;
+  return &id;
+}
+
+int ScriptCompileCount() { return gCompileCount; }
+
+const std::string& ScriptPath() { return gScriptPath; }
+void SetScriptPath(const std::string& path) { gScriptPath = path; }
+
+void InstallFileLoader(lua_State* L) { luaL_setfileloader(L, LoadFileThroughVfs, nullptr); }
+
+int LoadChunk(lua_State* L, const std::string& bytes, const std::string& chunkName) {
+  MemoryReader reader{&bytes};
+  return lua_load(L, ReadMemory, &reader, chunkName.c_str());
+}
+
+std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string* error) {
+  if (name.empty()) return nullptr;
+  TAssetManager* cache = GetAssetManager();
+  if (cache) {
+    if (auto code = AssetCast<TScriptCode>(cache->Find(name))) return code;
+  }
+  lua_State* scratch = lua_open();
+  InstallFileLoader(scratch);
+  std::shared_ptr<TScriptCode> code;
+  if (luaL_loadfile(scratch, name.c_str()) != 0) {
+    if (error) {
+      const char* msg = lua_tostring(scratch, -1);
+      *error = msg ? msg : "unknown error";
+    }
+  } else {
+    std::string bytes;
+    lua_dump(scratch, AppendBlock, &bytes);
+    code = std::make_shared<TScriptCode>(std::move(bytes));
+    if (cache) cache->Register(name, code);
+  }
+  lua_close(scratch);
+  return code;
+}
