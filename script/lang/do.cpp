@@ -329,9 +329,17 @@ static void f_parser(lua_State* L, void* ud) {
   SParser* p = static_cast<SParser*>(ud);
   int c = p->z->peek();
   Proto* tf = (c == LUA_SIGNATURE[0]) ? u_undump(L, p->z, p->name) : y_parser(L, p->z, p->name);
-  // The prototype is reachable only from here until the closure is made.
-  LClosure* cl = lclosure_new(L, 0, hvalue(gt(L)));
+  // A dumped function may have upvalues: they start as fresh nil values.
+  LClosure* cl = lclosure_new(L, tf->nups, hvalue(gt(L)));
   cl->p = tf;
+  for (int i = 0; i < tf->nups; i++) {
+    UpVal* uv = static_cast<UpVal*>(mem_alloc(L, sizeof(UpVal)));
+    setnilvalue(&uv->value);
+    uv->v = &uv->value;
+    uv->opennext = nullptr;
+    gc_link(L, uv, LUA_TUPVAL);
+    cl->upvals[i] = uv;
+  }
   setclvalue(L->top, cl);
   incr_top(L);
 }

@@ -475,9 +475,7 @@ Proto* u_undump(lua_State* L, ZIO* Z, const char* name) {
   S.name = s;
   S.depth = 0;
   LoadHeader(&S);
-  Proto* f = LoadFunction(&S, nullptr);
-  if (f->nups != 0) bad(&S, "bad main function");
-  return f;
+  return LoadFunction(&S, nullptr);
 }
 
 int u_dump(lua_State* L, const Proto* f, lua_Chunkwriter w, void* data) {

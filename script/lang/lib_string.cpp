@@ -405,8 +405,10 @@ int str_find(lua_State* L) {
   const char* s = luaL_checklstring(L, 1, &l1);
   const char* p = luaL_checklstring(L, 2, &l2);
   ptrdiff_t init = posrelat((ptrdiff_t)luaL_optnumber(L, 3, 1), l1) - 1;
-  luaL_argcheck(L, init <= (ptrdiff_t)l1, 3, "out of range");
-  if (init < 0) init = 0;
+  if (init < 0)
+    init = 0;
+  else if (init > (ptrdiff_t)l1)
+    init = (ptrdiff_t)l1;
   if (lua_toboolean(L, 4) || std::strpbrk(p, "^$*+?.([%-") == nullptr) {
     const char* s2 = lmemfind(s + init, l1 - init, p, l2);
     if (s2) {

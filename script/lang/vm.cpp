@@ -634,10 +634,19 @@ newframe:
       L_OP_SUB: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
-        if (ttisnumber(rb) && ttisnumber(rc))
+        if (ttisnumber(rb) && ttisnumber(rc)) {
           setnvalue(ra, nvalue(rb) - nvalue(rc));
-        else
+        } else {
+          // The preparation of a numeric for (R(A) -= step, then a jump to
+          // OP_FORLOOP) reports its operands like the loop does.
+          if (GETARG_B(i) == GETARG_A(i) && GETARG_C(i) == GETARG_A(i) + 2 && GET_OPCODE(*pc) == OP_JMP &&
+              GET_OPCODE(pc[1 + GETARG_sBx(*pc)]) == OP_FORLOOP && GETARG_A(pc[1 + GETARG_sBx(*pc)]) == GETARG_A(i)) {
+            savepc();
+            if (!ttisnumber(rb)) g_runerror(L, "`for' initial value must be a number");
+            g_runerror(L, "`for' step must be a number");
+          }
           Protect(arith(L, savestack(L, ra), rb, rc, TM_SUB));
+        }
         NEXT();
       }
       L_OP_MUL: {

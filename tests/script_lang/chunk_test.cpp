@@ -60,8 +60,11 @@ TEST(Chunks, StringDumpLoadsWithoutParsing) {
     local g = loadstring(bytes)
     print(g("x", "y"))
     print(pcall(string.dump, print))
+    local up = 1
+    local h = loadstring(string.dump(function() up = (up or 0) + 1; return up end))
+    print(h(), h(), up)
   )")) << env.error();
-  EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n", env.output());
+  EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n1\t2\t1\n", env.output());
 }
 
 TEST(Chunks, NonLuaFunctionsDoNotDump) {
