@@ -142,7 +142,7 @@ TSoundInstance::TSoundInstance(std::shared_ptr<TSoundStream> stream, std::weak_p
 TSoundInstance::~TSoundInstance() = default;
 
 void TSoundInstance::SetCallBack(const std::shared_ptr<TSoundCallBack>& callback) {
-  if (stream_) stream_->SetCallBack(callback);
+  if (stream_) stream_->SetCallBack(this, callback);
 }
 
 bool TSoundInstance::IsPlaying() const {

@@ -64,6 +64,7 @@ void TSoundStream::Start(bool oneShot) {
       uint32_t written = 0;
       if (spooler_) spooler_->Fill(bufferBytes_, scratch_.data(), written, false);
       else std::memset(scratch_.data(), 0, bufferBytes_);
+      oneShotBytes_ = written;
       moreData_ = false;
       buffer_->Write(0, scratch_.data(), bufferBytes_);
     } else {
@@ -127,6 +128,11 @@ void TSoundStream::End() {
     clockRunning_ = false;
   }
   spooler_.reset();
+  // A queued follow-up that never started is over too: its callback is told
+  // with the others when the stream is released.
+  if (!nextCallback_.expired()) endedCallbacks_.push_back(nextCallback_);
+  nextCallback_.reset();
+  nextInstance_.reset();
   nextSpooler_.reset();
   nextData_.reset();
   nextRequester_ = nullptr;
@@ -155,7 +161,8 @@ void TSoundStream::ApplyPlayState() {
 
 void TSoundStream::SwitchToQueued() {
   if (!callback_.expired()) endedCallbacks_.push_back(callback_);
-  callback_.reset();
+  callback_ = std::move(nextCallback_);
+  nextCallback_.reset();
   spooler_ = std::move(nextSpooler_);
   data_ = std::move(nextData_);
   instance_ = nextInstance_;
@@ -219,9 +226,15 @@ bool TSoundStream::Service(bool initial) {
     End();
     return false;
   }
-  if (oneShot_) return true;
   uint32_t play = 0, write = 0;
   buffer_->GetPositions(play, write);
+  if (oneShot_) {
+    // The buffer is longer than the sound: it has ended once the play
+    // position has passed the last sample written.
+    if (play < oneShotBytes_) return true;
+    End();
+    return false;
+  }
   const uint32_t middle = bufferBytes_ / 2;
   int due = 0;
   if (write < middle) due = 2;
@@ -254,11 +267,16 @@ void TSoundStream::CancelQueued(const TSoundCallBack* requester) {
   nextSpooler_.reset();
   nextData_.reset();
   nextInstance_.reset();
+  nextCallback_.reset();
   nextRequester_ = nullptr;
 }
 
-void TSoundStream::SetCallBack(std::weak_ptr<TSoundCallBack> callback) {
+void TSoundStream::SetCallBack(const TSoundInstance* instance, std::weak_ptr<TSoundCallBack> callback) {
   auto lock = LockOf(manager_);
+  if (nextSpooler_ && instance && nextInstance_.lock().get() == instance) {
+    nextCallback_ = std::move(callback);
+    return;
+  }
   callback_ = std::move(callback);
 }
 

@@ -59,7 +59,9 @@ class TSoundStream {
   int32_t DeviceVolume() const;
 
   // Manager side.
-  void SetCallBack(std::weak_ptr<TSoundCallBack> callback);
+  // The callback of `instance`'s sound: the current one, or the queued
+  // follow-up's (it takes over at the switch).
+  void SetCallBack(const TSoundInstance* instance, std::weak_ptr<TSoundCallBack> callback);
   std::shared_ptr<TSoundCallBack> CurrentCallBack() const;
   void SetInstance(std::weak_ptr<TSoundInstance> instance) { instance_ = std::move(instance); }
   // The callbacks of sounds that ended before a switch to a queued sound;
@@ -89,6 +91,7 @@ class TSoundStream {
   std::weak_ptr<TSoundInstance> instance_;
   std::weak_ptr<TSoundInstance> nextInstance_;
   std::weak_ptr<TSoundCallBack> callback_;
+  std::weak_ptr<TSoundCallBack> nextCallback_;
   std::vector<std::weak_ptr<TSoundCallBack>> endedCallbacks_;
   const TSoundCallBack* nextRequester_ = nullptr;
   std::unique_ptr<platform::AudioBuffer> buffer_;
@@ -98,6 +101,7 @@ class TSoundStream {
   bool moreData_ = true;
   bool oneShot_ = false;
   int64_t remainingBytes_ = 0;
+  uint32_t oneShotBytes_ = 0;  // how much of a one-shot buffer holds sound
   int lastHalf_ = 0;
   int group_;
   bool loop_;
