@@ -82,7 +82,8 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop) {
   const std::shared_ptr<TSoundDataSource>& source = data_->source;
   auto stream = std::make_shared<TSoundStream>(manager, std::make_unique<TStreamSpooler>(source), data_,
                                                data_->group, loop);
-  auto instance = std::make_shared<TSoundInstance>(stream, std::static_pointer_cast<TSound>(shared_from_this()));
+  auto instance = std::make_shared<TSoundInstance>(
+      stream, std::static_pointer_cast<TSound>(std::shared_ptr<TAsset>(weak_from_this().lock())));
   stream->SetInstance(instance);
   data_->instances.push_back(instance);
   bool buffered = stream->CreateBuffer(source->GetSampleRate(), source->GetChannels(), 16, kBufferSeconds);
