@@ -145,6 +145,11 @@ int d_precall(lua_State* L, TValue* func, int nresults) {
   ptrdiff_t funcr = savestack(L, func);
   if (!cl->isC) {
     Proto* p = static_cast<LClosure*>(cl)->p;
+    // Calls count against the step limit like loops (recursion is a loop too).
+    if (G(L)->steplimit >= 0 && G(L)->steplimit-- == 0) {
+      G(L)->steplimit = 0;
+      g_runerror(L, "step limit exceeded");
+    }
     d_checkstack(L, p->maxstacksize + 1);
     func = restorestack(L, funcr);
     TValue* base = func + 1;

@@ -154,7 +154,8 @@ int lua_getgccount(lua_State* L);
 void lua_setgcthreshold(lua_State* L, int newthreshold);
 
 // Limits for running untrusted code: counted memory in bytes (0: none) and
-// backward jumps of loops (negative: none). Past either limit the running
+// steps, i.e. backward jumps of loops and calls of script functions
+// (negative: none). Past either limit the running
 // code gets an error ("not enough memory", "step limit exceeded").
 void lua_setlimits(lua_State* L, size_t maxbytes, long maxsteps);
 

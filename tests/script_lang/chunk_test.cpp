@@ -160,14 +160,16 @@ TEST(Chunks, HostileCodeIsRefused) {
 TEST(Chunks, LimitsStopRunawayCode) {
   ScriptEnv env;
   lua_State* L = env.L();
-  lua_setlimits(L, 0, 1000);
-  EXPECT_FALSE(env.Run("while true do end"));
-  EXPECT_EQ("test:1: step limit exceeded", env.error());
-  // Loops whose backward jump is taken by a test count as well.
-  EXPECT_FALSE(env.Run("repeat local a = 1 until a == 2"));
-  EXPECT_EQ("test:1: step limit exceeded", env.error());
-  EXPECT_FALSE(env.Run("local x repeat until x"));
-  EXPECT_EQ("test:1: step limit exceeded", env.error());
+  // The step budget is used up by loops (including those whose backward jump
+  // is taken by a test) and by calls of script functions.
+  static const char* const runaway[] = {"while true do end", "repeat local a = 1 until a == 2",
+                                        "local x repeat until x",
+                                        "local function f(n) return f(n + 1) + 1 end f(1)"};
+  for (const char* src : runaway) {
+    lua_setlimits(L, 0, 1000);
+    EXPECT_FALSE(env.Run(src)) << src;
+    EXPECT_EQ("test:1: step limit exceeded", env.error()) << src;
+  }
   lua_setlimits(L, 4u << 20, -1);
   EXPECT_FALSE(env.Run("local s = 'x' while true do s = s .. s end"));
   EXPECT_EQ("not enough memory", env.error());
