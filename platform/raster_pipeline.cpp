@@ -1,0 +1,452 @@
+// Scanline rasterizer. Each triangle is set up in floating point (edge
+// walking plus attribute gradients), then every covered run of pixels in a
+// row is handed to one of a table of span functions specialised on the
+// sampler, the colour source and the blend, stepping in fixed point.
+#include "platform/raster_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+namespace {
+
+enum Sampler { kSampleNone, kSampleCopy, kSamplePoint, kSamplePointClamp, kSampleBilinear, kSampleBilinearClamp,
+               kSamplerCount };
+enum ColorSource { kColorWhite, kColorConst, kColorGouraud, kColorCount };
+// Blend ops: the five modes, then the two coverage variants.
+enum BlendOp { kOpNormal, kOpOpaque, kOpAdd, kOpSub, kOpMul, kOpCoverNormal, kOpCoverAdd, kOpCount };
+
+struct SpanCtx {
+  const uint32_t* tex = nullptr;
+  int pitch = 0, texW = 0, texH = 0;
+  int32_t u = 0, v = 0, du = 0, dv = 0;  // 16.16 texel units
+  uint32_t color = 0xFFFFFFFFu;
+  int32_t ca = 0, cr = 0, cg = 0, cb = 0, dca = 0, dcr = 0, dcg = 0, dcb = 0;  // 8.16
+};
+
+constexpr uint32_t kLane = 0x00FF00FFu;
+
+// x * y / 255 rounded, for 0..255 operands.
+inline uint32_t MulDiv255(uint32_t x, uint32_t y) {
+  uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Each channel of p multiplied by f/255.
+inline uint32_t Scale(uint32_t p, uint32_t f) {
+  uint32_t rb = (p & kLane) * f + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & kLane)) >> 8) & kLane;
+  uint32_t ag = ((p >> 8) & kLane) * f + 0x00800080u;
+  ag = (ag + ((ag >> 8) & kLane)) & ~kLane;
+  return rb | ag;
+}
+
+// s·a + d·(255 − a), per channel, over 255.
+inline uint32_t Lerp(uint32_t d, uint32_t s, uint32_t a) {
+  uint32_t ia = 255 - a;
+  uint32_t rb = (s & kLane) * a + (d & kLane) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & kLane)) >> 8) & kLane;
+  uint32_t ag = ((s >> 8) & kLane) * a + ((d >> 8) & kLane) * ia + 0x00800080u;
+  ag = (ag + ((ag >> 8) & kLane)) & ~kLane;
+  return rb | ag;
+}
+
+// Per-channel saturating sum.
+inline uint32_t AddSat(uint32_t d, uint32_t s) {
+  uint32_t rb = (d & kLane) + (s & kLane);
+  uint32_t m = rb & 0x01000100u;
+  rb = (rb | (m - (m >> 8))) & kLane;
+  uint32_t ag = ((d >> 8) & kLane) + ((s >> 8) & kLane);
+  m = ag & 0x01000100u;
+  ag = (ag | (m - (m >> 8))) & kLane;
+  return rb | (ag << 8);
+}
+
+// Per-channel product over 255.
+inline uint32_t Modulate(uint32_t p, uint32_t c) {
+  return MulDiv255(p >> 24, c >> 24) << 24 | MulDiv255((p >> 16) & 0xFF, (c >> 16) & 0xFF) << 16 |
+         MulDiv255((p >> 8) & 0xFF, (c >> 8) & 0xFF) << 8 | MulDiv255(p & 0xFF, c & 0xFF);
+}
+
+template <int B>
+inline uint32_t Blend(uint32_t d, uint32_t s) {
+  uint32_t a = s >> 24;
+  if constexpr (B == kOpOpaque) {
+    return s | 0xFF000000u;
+  } else {
+    // The alpha test: fully transparent source pixels leave the target alone.
+    if (a == 0) return d;
+    if constexpr (B == kOpNormal) {
+      return a == 255 ? s : Lerp(d, s, a);
+    } else if constexpr (B == kOpAdd) {
+      return AddSat(d, Scale(s, a));
+    } else if constexpr (B == kOpSub) {
+      return Modulate(d, ~s);
+    } else if constexpr (B == kOpMul) {
+      return Modulate(d, s);
+    } else if constexpr (B == kOpCoverNormal) {
+      uint32_t cover = std::min<uint32_t>(255, (d >> 24) + a);
+      return (Lerp(d, s, a) & 0x00FFFFFFu) | cover << 24;
+    } else {  // kOpCoverAdd
+      return AddSat(d, s);
+    }
+  }
+}
+
+inline int32_t ClampI(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+template <int S>
+inline uint32_t Fetch(const SpanCtx& c) {
+  if constexpr (S == kSamplePoint) {
+    return c.tex[(c.v >> 16) * c.pitch + (c.u >> 16)];
+  } else if constexpr (S == kSamplePointClamp) {
+    return c.tex[ClampI(c.v >> 16, 0, c.texH - 1) * c.pitch + ClampI(c.u >> 16, 0, c.texW - 1)];
+  } else {
+    int32_t x0 = c.u >> 16, y0 = c.v >> 16;
+    uint32_t fx = (c.u >> 8) & 0xFF, fy = (c.v >> 8) & 0xFF;
+    const uint32_t *r0, *r1;
+    int32_t xa, xb;
+    if constexpr (S == kSampleBilinear) {
+      r0 = c.tex + y0 * c.pitch;
+      r1 = r0 + c.pitch;
+      xa = x0;
+      xb = x0 + 1;
+    } else {
+      r0 = c.tex + ClampI(y0, 0, c.texH - 1) * c.pitch;
+      r1 = c.tex + ClampI(y0 + 1, 0, c.texH - 1) * c.pitch;
+      xa = ClampI(x0, 0, c.texW - 1);
+      xb = ClampI(x0 + 1, 0, c.texW - 1);
+    }
+    uint32_t p00 = r0[xa], p01 = r0[xb], p10 = r1[xa], p11 = r1[xb];
+    uint32_t w11 = (fx * fy) >> 8;
+    uint32_t w01 = (fx * (256 - fy)) >> 8;
+    uint32_t w10 = ((256 - fx) * fy) >> 8;
+    uint32_t w00 = 256 - w01 - w10 - w11;
+    uint32_t rb = (p00 & kLane) * w00 + (p01 & kLane) * w01 + (p10 & kLane) * w10 + (p11 & kLane) * w11;
+    uint32_t ag = ((p00 >> 8) & kLane) * w00 + ((p01 >> 8) & kLane) * w01 + ((p10 >> 8) & kLane) * w10 +
+                  ((p11 >> 8) & kLane) * w11;
+    return ((rb >> 8) & kLane) | (ag & ~kLane);
+  }
+}
+
+template <int S, int C, int B>
+void Span(uint32_t* d, int n, SpanCtx& c) {
+  if constexpr (S == kSampleCopy) {
+    const uint32_t* src = c.tex + (c.v >> 16) * c.pitch + (c.u >> 16);
+    if constexpr (C == kColorWhite && B == kOpOpaque) {
+      for (int i = 0; i < n; ++i) d[i] = src[i] | 0xFF000000u;
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      uint32_t s = src[i];
+      if constexpr (C == kColorConst) s = Modulate(s, c.color);
+      if constexpr (C == kColorGouraud) {
+        uint32_t g = uint32_t(c.ca >> 16) << 24 | uint32_t(c.cr >> 16) << 16 | uint32_t(c.cg >> 16) << 8 |
+                     uint32_t(c.cb >> 16);
+        s = Modulate(s, g);
+        c.ca += c.dca, c.cr += c.dcr, c.cg += c.dcg, c.cb += c.dcb;
+      }
+      d[i] = Blend<B>(d[i], s);
+    }
+    return;
+  } else {
+    for (int i = 0; i < n; ++i) {
+      uint32_t s;
+      uint32_t g = c.color;
+      if constexpr (C == kColorGouraud) {
+        g = uint32_t(c.ca >> 16) << 24 | uint32_t(c.cr >> 16) << 16 | uint32_t(c.cg >> 16) << 8 |
+            uint32_t(c.cb >> 16);
+        c.ca += c.dca, c.cr += c.dcr, c.cg += c.dcg, c.cb += c.dcb;
+      }
+      if constexpr (S == kSampleNone) {
+        s = g;
+      } else {
+        s = Fetch<S>(c);
+        c.u += c.du;
+        c.v += c.dv;
+        if constexpr (C != kColorWhite) s = Modulate(s, g);
+      }
+      d[i] = Blend<B>(d[i], s);
+    }
+  }
+}
+
+using SpanFn = void (*)(uint32_t*, int, SpanCtx&);
+
+template <int S, int C, int B>
+constexpr SpanFn Entry() {
+  return &Span<S, C, B>;
+}
+
+struct SpanTable {
+  SpanFn fn[kSamplerCount][kColorCount][kOpCount];
+  template <int S, int C, int... Bs>
+  constexpr void FillB(std::integer_sequence<int, Bs...>) {
+    ((fn[S][C][Bs] = Entry<S, C, Bs>()), ...);
+  }
+  template <int S, int... Cs>
+  constexpr void FillC(std::integer_sequence<int, Cs...>) {
+    (FillB<S, Cs>(std::make_integer_sequence<int, kOpCount>{}), ...);
+  }
+  template <int... Ss>
+  constexpr void FillS(std::integer_sequence<int, Ss...>) {
+    (FillC<Ss>(std::make_integer_sequence<int, kColorCount>{}), ...);
+  }
+  constexpr SpanTable() : fn{} { FillS(std::make_integer_sequence<int, kSamplerCount>{}); }
+};
+constexpr SpanTable kSpans;
+
+int BlendOpOf(const RasterState& st) {
+  int b = (st.blend >= 0 && st.blend <= 4) ? st.blend : kRasterBlendNormal;
+  if (st.coverage) {
+    if (b == kRasterBlendNormal) return kOpCoverNormal;
+    if (b == kRasterBlendSubtractive && st.newSubtractive) return kOpCoverAdd;
+  }
+  return b;
+}
+
+inline bool Finite(float v) { return std::isfinite(v); }
+
+struct Attr {
+  float u, v, a, r, g, b;
+};
+
+uint32_t ChannelOf(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+// Largest magnitude of a 16.16 texel coordinate the fixed-point spans use.
+constexpr float kFixedLimit = 16384.0f;
+
+}  // namespace
+
+void RasterTriangle(Surface& target, const RasterState& st, const RasterVertex& A, const RasterVertex& B,
+                    const RasterVertex& C) {
+  const RasterVertex* vs[3] = {&A, &B, &C};
+  float px[3], py[3];
+  for (int i = 0; i < 3; ++i) {
+    px[i] = vs[i]->x + st.offsetX;
+    py[i] = vs[i]->y + st.offsetY;
+    if (!Finite(px[i]) || !Finite(py[i]) || std::fabs(px[i]) > 1e7f || std::fabs(py[i]) > 1e7f) return;
+  }
+  double area = double(px[1] - px[0]) * (py[2] - py[0]) - double(px[2] - px[0]) * (py[1] - py[0]);
+  if (area == 0.0 || !std::isfinite(area)) return;
+  if (st.cull == RasterCull::kClockwise && area > 0) return;
+  if (st.cull == RasterCull::kCounterClockwise && area < 0) return;
+
+  RasterRect clip = Intersect(st.clip, target.Bounds());
+  if (clip.Empty()) return;
+
+  const Surface* tex = st.texture;
+  if (tex && (tex->Width() <= 0 || tex->Height() <= 0)) return;
+  float tw = tex ? float(tex->Width()) : 0.0f, th = tex ? float(tex->Height()) : 0.0f;
+
+  Attr at[3];
+  for (int i = 0; i < 3; ++i) {
+    uint32_t d = vs[i]->diffuse;
+    at[i] = {vs[i]->u * tw, vs[i]->v * th, float(ChannelOf(d, 24)), float(ChannelOf(d, 16)),
+             float(ChannelOf(d, 8)), float(ChannelOf(d, 0))};
+    if (tex && (!Finite(at[i].u) || !Finite(at[i].v))) return;
+  }
+  // Gradients of an attribute over x and y.
+  auto grad = [&](float Attr::*m, double& ddx, double& ddy) {
+    double a0 = at[0].*m, a1 = at[1].*m, a2 = at[2].*m;
+    ddx = ((a1 - a0) * (py[2] - py[0]) - (a2 - a0) * (py[1] - py[0])) / area;
+    ddy = ((a2 - a0) * (px[1] - px[0]) - (a1 - a0) * (px[2] - px[0])) / area;
+  };
+  double dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  if (tex) {
+    grad(&Attr::u, dudx, dudy);
+    grad(&Attr::v, dvdx, dvdy);
+  }
+  bool sameColor = A.diffuse == B.diffuse && A.diffuse == C.diffuse;
+  int colorSource = sameColor ? (A.diffuse == 0xFFFFFFFFu ? kColorWhite : kColorConst) : kColorGouraud;
+  if (!tex && colorSource == kColorWhite) colorSource = kColorConst;
+  double dcx[4] = {}, dcy[4] = {};
+  if (colorSource == kColorGouraud) {
+    grad(&Attr::a, dcx[0], dcy[0]);
+    grad(&Attr::r, dcx[1], dcy[1]);
+    grad(&Attr::g, dcx[2], dcy[2]);
+    grad(&Attr::b, dcx[3], dcy[3]);
+  }
+  const int op = BlendOpOf(st);
+  const bool oneToOne = tex && std::fabs(dudx - 1.0) < 1e-5 && std::fabs(dvdy - 1.0) < 1e-5 &&
+                        std::fabs(dudy) < 1e-5 && std::fabs(dvdx) < 1e-5;
+
+  // Sort by y.
+  int o[3] = {0, 1, 2};
+  std::sort(o, o + 3, [&](int a, int b) { return py[a] < py[b]; });
+  float x0 = px[o[0]], y0 = py[o[0]], x1 = px[o[1]], y1 = py[o[1]], x2 = px[o[2]], y2 = py[o[2]];
+  int yStart = int(std::max<float>(std::ceil(y0), float(clip.top)));
+  int yEnd = int(std::min<float>(std::ceil(y2), float(clip.bottom)));
+  if (yStart >= yEnd) return;
+  double longSlope = (x2 - x0) / double(y2 - y0);
+
+  SpanCtx ctx;
+  if (tex) {
+    ctx.tex = tex->Pixels();
+    ctx.pitch = tex->Pitch();
+    ctx.texW = tex->Width();
+    ctx.texH = tex->Height();
+  }
+  ctx.color = A.diffuse;
+  const double refX = px[0], refY = py[0];
+
+  for (int y = yStart; y < yEnd; ++y) {
+    double xl = x0 + (y - y0) * longSlope, xr;
+    if (y < y1) {
+      xr = x0 + (y - y0) * ((x1 - x0) / double(y1 - y0));
+    } else {
+      if (y2 == y1) continue;
+      xr = x1 + (y - y1) * ((x2 - x1) / double(y2 - y1));
+    }
+    if (xl > xr) std::swap(xl, xr);
+    double fl = std::max<double>(std::ceil(xl), clip.left);
+    double fr = std::min<double>(std::ceil(xr), clip.right);
+    if (!(fl < fr)) continue;
+    int xs = int(fl), xe = int(fr), n = xe - xs;
+    uint32_t* dst = target.Row(y) + xs;
+
+    double ox = xs - refX, oy = y - refY;
+    int sampler = kSampleNone;
+    if (tex) {
+      double U = at[0].u + dudx * ox + dudy * oy;
+      double V = at[0].v + dvdx * ox + dvdy * oy;
+      double Uend = U + dudx * (n - 1), Vend = V + dvdx * (n - 1);
+      bool fits = std::fabs(U) < kFixedLimit && std::fabs(V) < kFixedLimit && std::fabs(Uend) < kFixedLimit &&
+                  std::fabs(Vend) < kFixedLimit;
+      if (!fits) {
+        // Coordinates far outside the texture: one pixel at a time, each
+        // clamped to the texture before fixed-point conversion.
+        for (int i = 0; i < n; ++i) {
+          double ui = std::clamp(U + dudx * i, -2.0, double(tw) + 2.0);
+          double vi = std::clamp(V + dvdx * i, -2.0, double(th) + 2.0);
+          if (st.bilinear) ui -= 0.5, vi -= 0.5;
+          SpanCtx one = ctx;
+          one.u = int32_t(std::floor(ui * 65536.0));
+          one.v = int32_t(std::floor(vi * 65536.0));
+          if (colorSource == kColorGouraud) {
+            double cx = ox + i;
+            auto chan = [&](int k, float Attr::*m) {
+              return uint32_t(std::clamp(at[0].*m + dcx[k] * cx + dcy[k] * oy, 0.0, 255.0) + 0.5);
+            };
+            one.color = chan(0, &Attr::a) << 24 | chan(1, &Attr::r) << 16 | chan(2, &Attr::g) << 8 |
+                        chan(3, &Attr::b);
+          }
+          int src = colorSource == kColorGouraud ? kColorConst : colorSource;
+          kSpans.fn[st.bilinear ? kSampleBilinearClamp : kSamplePointClamp][src][op](dst + i, 1, one);
+        }
+        continue;
+      }
+      double fu = U - std::floor(U), fv = V - std::floor(V);
+      if (oneToOne && std::fabs(fu - 0.5) < 1.0 / 512 && std::fabs(fv - 0.5) < 1.0 / 512 && U >= 0 && V >= 0 &&
+          std::floor(Uend) < tw && std::floor(V) < th) {
+        sampler = kSampleCopy;
+        ctx.u = int32_t(std::floor(U)) << 16;
+        ctx.v = int32_t(std::floor(V)) << 16;
+      } else {
+        if (st.bilinear) U -= 0.5, V -= 0.5, Uend -= 0.5, Vend -= 0.5;
+        ctx.u = int32_t(std::floor(U * 65536.0));
+        ctx.v = int32_t(std::floor(V * 65536.0));
+        ctx.du = int32_t(std::floor(dudx * 65536.0 + 0.5));
+        ctx.dv = int32_t(std::floor(dvdx * 65536.0 + 0.5));
+        int32_t ue = ctx.u + ctx.du * (n - 1), ve = ctx.v + ctx.dv * (n - 1);
+        int32_t umin = std::min(ctx.u, ue) >> 16, umax = std::max(ctx.u, ue) >> 16;
+        int32_t vmin = std::min(ctx.v, ve) >> 16, vmax = std::max(ctx.v, ve) >> 16;
+        int lastX = ctx.texW - (st.bilinear ? 2 : 1), lastY = ctx.texH - (st.bilinear ? 2 : 1);
+        bool safe = umin >= 0 && vmin >= 0 && umax <= lastX && vmax <= lastY;
+        sampler = st.bilinear ? (safe ? kSampleBilinear : kSampleBilinearClamp)
+                              : (safe ? kSamplePoint : kSamplePointClamp);
+      }
+    }
+    if (colorSource == kColorGouraud) {
+      // Channel values at both ends, clamped, stepped linearly between.
+      auto setup = [&](int k, float Attr::*m, int32_t& start, int32_t& step) {
+        double c0 = std::clamp(at[0].*m + dcx[k] * ox + dcy[k] * oy, 0.0, 255.0);
+        double c1 = std::clamp(at[0].*m + dcx[k] * (ox + n - 1) + dcy[k] * oy, 0.0, 255.0);
+        start = int32_t(c0 * 65536.0);
+        step = n > 1 ? int32_t((c1 - c0) * 65536.0 / (n - 1)) : 0;
+      };
+      setup(0, &Attr::a, ctx.ca, ctx.dca);
+      setup(1, &Attr::r, ctx.cr, ctx.dcr);
+      setup(2, &Attr::g, ctx.cg, ctx.dcg);
+      setup(3, &Attr::b, ctx.cb, ctx.dcb);
+    }
+    kSpans.fn[sampler][colorSource][op](dst, n, ctx);
+  }
+}
+
+void RasterLine(Surface& target, const RasterState& st, const RasterVertex& a, const RasterVertex& b) {
+  float ax = a.x + st.offsetX, ay = a.y + st.offsetY, bx = b.x + st.offsetX, by = b.y + st.offsetY;
+  if (!Finite(ax) || !Finite(ay) || !Finite(bx) || !Finite(by)) return;
+  RasterRect clip = Intersect(st.clip, target.Bounds());
+  if (clip.Empty()) return;
+  float dx = bx - ax, dy = by - ay;
+  float len = std::max(std::fabs(dx), std::fabs(dy));
+  // Lines are short glyph spans; anything longer than the target is cut.
+  int steps = int(std::min(std::ceil(len), 8192.0f));
+  const Surface* tex = st.texture;
+  int op = BlendOpOf(st);
+  for (int i = 0; i < steps; ++i) {
+    float t = steps ? (i + 0.5f) / steps : 0.0f;
+    // Last pixel excluded, as for the device's lines.
+    float fx = ax + dx * (i / len), fy = ay + dy * (i / len);
+    int x = int(std::floor(fx + 0.5f)), y = int(std::floor(fy + 0.5f));
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) continue;
+    SpanCtx c;
+    c.color = t < 0.5f ? a.diffuse : b.diffuse;
+    int sampler = kSampleNone, src = kColorConst;
+    if (tex && tex->Width() > 0 && tex->Height() > 0) {
+      double U = std::clamp(double(a.u + (b.u - a.u) * t) * tex->Width(), -2.0, tex->Width() + 2.0);
+      double V = std::clamp(double(a.v + (b.v - a.v) * t) * tex->Height(), -2.0, tex->Height() + 2.0);
+      c.tex = tex->Pixels();
+      c.pitch = tex->Pitch();
+      c.texW = tex->Width();
+      c.texH = tex->Height();
+      c.u = int32_t(std::floor(U * 65536.0));
+      c.v = int32_t(std::floor(V * 65536.0));
+      sampler = kSamplePointClamp;
+    }
+    kSpans.fn[sampler][src][op](target.Row(y) + x, 1, c);
+  }
+}
+
+void RasterPrimitives(Surface& target, const RasterState& st, int primitive, const RasterVertex* v, int count,
+                      const uint16_t* indices, int indexCount) {
+  if (!v || count <= 0) return;
+  int n = indices ? indexCount : count;
+  auto at = [&](int i) -> const RasterVertex* {
+    int k = indices ? indices[i] : i;
+    return k < count ? &v[k] : nullptr;
+  };
+  auto tri = [&](int i, int j, int k) {
+    const RasterVertex *p = at(i), *q = at(j), *r = at(k);
+    if (p && q && r) RasterTriangle(target, st, *p, *q, *r);
+  };
+  switch (primitive) {
+    case kRasterTriangleList:
+      for (int i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
+      break;
+    case kRasterTriangleStrip:
+      for (int i = 0; i + 2 < n; ++i) {
+        if (i & 1)
+          tri(i + 1, i, i + 2);
+        else
+          tri(i, i + 1, i + 2);
+      }
+      break;
+    case kRasterTriangleFan:
+      for (int i = 1; i + 1 < n; ++i) tri(0, i, i + 1);
+      break;
+    case kRasterLineList:
+      for (int i = 0; i + 1 < n; i += 2) {
+        const RasterVertex *p = at(i), *q = at(i + 1);
+        if (p && q) RasterLine(target, st, *p, *q);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace platform
