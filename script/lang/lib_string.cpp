@@ -124,6 +124,7 @@ struct MatchState {
   lua_State* L;
   int level;
   int depth;
+  unsigned steps;
   struct {
     const char* init;
     ptrdiff_t len;
@@ -273,10 +274,19 @@ const char* match_capture(MatchState* ms, const char* s, int l) {
   return nullptr;
 }
 
+// Limits the recursion of the matcher; under a step limit, every 256 match
+// attempts also use one step, so that backtracking patterns cannot run away.
 struct DepthGuard {
   MatchState* ms;
   explicit DepthGuard(MatchState* m) : ms(m) {
     if (++ms->depth > MAXMATCHDEPTH) luaL_error(ms->L, "pattern too complex");
+    if ((++ms->steps & 255) == 0) {
+      lkl::global_State* g = lkl::G(ms->L);
+      if (g->steplimit >= 0 && g->steplimit-- == 0) {
+        g->steplimit = 0;
+        luaL_error(ms->L, "step limit exceeded");
+      }
+    }
   }
   ~DepthGuard() { ms->depth--; }
 };
@@ -398,6 +408,7 @@ void initms(MatchState* ms, lua_State* L, const char* s, size_t l) {
   ms->src_end = s + l;
   ms->level = 0;
   ms->depth = 0;
+  ms->steps = 0;
 }
 
 int str_find(lua_State* L) {

@@ -164,7 +164,8 @@ TEST(Chunks, LimitsStopRunawayCode) {
   // is taken by a test) and by calls of script functions.
   static const char* const runaway[] = {"while true do end", "repeat local a = 1 until a == 2",
                                         "local x repeat until x",
-                                        "local function f(n) return f(n + 1) + 1 end f(1)"};
+                                        "local function f(n) return f(n + 1) + 1 end f(1)",
+                                        "string.find(string.rep('a', 30), string.rep('a*', 20) .. 'b')"};
   for (const char* src : runaway) {
     lua_setlimits(L, 0, 1000);
     EXPECT_FALSE(env.Run(src)) << src;

@@ -141,3 +141,30 @@ TEST(VolumeMapping, ZeroIsSilenceAndAnythingAboveIsAttenuated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SDL2 device on SDL's "dummy" driver, which pulls samples on its own
+// thread like a sound card does.
+TEST(SdlOutput, DeviceThreadPullsMixedFrames) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto output = platform::CreateSdlAudioOutput(error);
+  unsetenv("SDL_AUDIODRIVER");
+  if (!output) GTEST_SKIP() << "no SDL audio driver: " << error;
+  EXPECT_FALSE(output->IsNull());
+  std::vector<int16_t> pcm = Tone(1000, 0.5, 22050, 1);
+  auto buffer = output->CreateBuffer({22050, 1, 16}, static_cast<uint32_t>(pcm.size() * 2), error);
+  ASSERT_TRUE(buffer) << error;
+  ASSERT_TRUE(buffer->Write(0, pcm.data(), static_cast<uint32_t>(pcm.size() * 2)));
+  buffer->Play(true);
+  uint32_t play = 0, write = 0;
+  for (int i = 0; i < 200 && output->FramesMixed() < 4096; ++i) platform::SleepMs(5);
+  EXPECT_GE(output->FramesMixed(), 4096u);
+  buffer->GetPositions(play, write);
+  EXPECT_TRUE(buffer->IsPlaying());
+  buffer.reset();
+  output.reset();
+}
+
+}  // namespace
