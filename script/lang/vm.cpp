@@ -798,7 +798,10 @@ newframe:
       L_OP_CALL: {
         int b = GETARG_B(i);
         int nresults = GETARG_C(i) - 1;
-        if (b != 0) L->top = ra + b;
+        if (b != 0)
+          L->top = ra + b;
+        else if (L->top <= ra)
+          L->top = ra + 1;  // arguments up to a top below the function: none
         savepc();
         switch (d_precall(L, ra, nresults)) {
           case PCRLUA:
@@ -814,7 +817,10 @@ newframe:
       }
       L_OP_TAILCALL: {
         int b = GETARG_B(i);
-        if (b != 0) L->top = ra + b;
+        if (b != 0)
+          L->top = ra + b;
+        else if (L->top <= ra)
+          L->top = ra + 1;
         savepc();
         switch (d_precall(L, ra, LUA_MULTRET)) {
           case PCRLUA: {
@@ -843,7 +849,10 @@ newframe:
       }
       L_OP_RETURN: {
         int b = GETARG_B(i);
-        if (b != 0) L->top = ra + b - 1;
+        if (b != 0)
+          L->top = ra + b - 1;
+        else if (L->top < ra)
+          L->top = ra;
         if (L->openupval) upval_close(L, base);
         bool fresh = (ci->state & CIST_FRESH) != 0;
         int nres = ci->nresults;

@@ -157,6 +157,34 @@ TEST(Chunks, HostileCodeIsRefused) {
   lua_settop(L, 0);
 }
 
+// Calls and returns that take "everything up to the top" keep working when a
+// hostile chunk leaves the top below the function.
+TEST(Chunks, TopBelowTheCallIsHarmless) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  std::string chunk = Compile(L, "local z = function() end local p = function(a) return a end z() p()");
+  size_t ncode = 0;
+  for (size_t n = 1; n < 64 && ncode == 0; n++) {
+    int32_t count = 0;
+    std::memcpy(&count, chunk.data() + chunk.size() - 4 * n - 4, 4);
+    if (count == (int32_t)n) ncode = n;
+  }
+  ASSERT_GT(ncode, 0u);
+  size_t first = chunk.size() - ncode * 4;
+  int calls = 0;
+  for (size_t k = 0; k < ncode; k++) {
+    uint32_t ins;
+    std::memcpy(&ins, &chunk[first + 4 * k], 4);
+    if ((ins & 0x3f) != 29) continue;  // OP_CALL
+    if (calls == 0) ins &= ~(0x1ffu << 6);   // z(): any number of results (none)
+    if (calls == 1) ins &= ~(0x1ffu << 15);  // p(): arguments up to the top
+    std::memcpy(&chunk[first + 4 * k], &ins, 4);
+    calls++;
+  }
+  ASSERT_EQ(2, calls);
+  EXPECT_TRUE(env.Run(chunk, "=patched")) << env.error();
+}
+
 TEST(Chunks, LimitsStopRunawayCode) {
   ScriptEnv env;
   lua_State* L = env.L();
