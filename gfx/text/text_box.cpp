@@ -1,0 +1,168 @@
+#include "gfx/text/text_box.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "gfx/text/font_cache.h"
+#include "gfx/text/glyph_cache.h"
+#include "gfx/text/glyph_rasterizer.h"
+#include "gfx/text/text_target.h"
+
+namespace {
+
+uint32_t ScaleAlpha(uint32_t argb, float alpha) {
+  if (alpha >= 1.0f) return argb;
+  float a = static_cast<float>(argb >> 24) * std::max(0.0f, alpha);
+  return static_cast<uint32_t>(a + 0.5f) << 24 | (argb & 0xFFFFFF);
+}
+
+// Maps box pixels to target pixels: scale, rotate, move.
+struct BoxToTarget {
+  float x, y, cosA, sinA, scale;
+  void Map(float bx, float by, float& tx, float& ty) const {
+    float X = bx * scale, Y = by * scale;
+    tx = x + X * cosA - Y * sinA;
+    ty = y + X * sinA + Y * cosA;
+  }
+};
+
+}  // namespace
+
+TTextBox::TTextBox() { params_.face = kDefaultFontFile; }
+
+void TTextBox::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  dirty_ = true;
+}
+
+void TTextBox::SetFont(const std::string& face, int size, uint32_t argb) {
+  if (face == params_.face && size == params_.size && argb == params_.color) return;
+  params_.face = face;
+  params_.size = size;
+  params_.color = argb;
+  dirty_ = true;
+}
+
+void TTextBox::SetLinkColors(uint32_t normal, uint32_t hover) {
+  if (normal == params_.linkColor && hover == params_.linkHoverColor) return;
+  params_.linkColor = normal;
+  params_.linkHoverColor = hover;
+  dirty_ = true;
+}
+
+void TTextBox::SetSize(float width, float height) {
+  height_ = height;  // vertical placement only; no new layout needed
+  if (width == params_.boxWidth) return;
+  params_.boxWidth = width;
+  dirty_ = true;
+}
+
+void TTextBox::SetAlignment(int flags) {
+  valign_ = flags & (kVAlignCenter | kVAlignBottom);
+  if ((flags & 3) == params_.alignment) return;
+  params_.alignment = flags & 3;
+  dirty_ = true;
+}
+
+void TTextBox::Layout() {
+  if (!dirty_) return;
+  layout_ = LayoutMarkedText(text_, params_);
+  dirty_ = false;
+  ++layoutCount_;
+}
+
+const TTextLayout& TTextBox::Lines() {
+  Layout();
+  return layout_;
+}
+
+void TTextBox::GetTextExtent(float& width, float& height) {
+  Layout();
+  width = layout_.width;
+  height = layout_.height;
+}
+
+int TTextBox::GetLinkAt(float x, float y) {
+  Layout();
+  for (const TTextLine& line : layout_.lines) {
+    if (y < line.y || y >= line.y + line.height) continue;
+    for (const TTextRun& run : line.runs) {
+      if (run.linkId == 0 || run.glyphs.empty()) continue;
+      float left = line.x + run.glyphs.front().x / 4.0f, right = line.x + run.endX / 4.0f;
+      if (x >= left && x < right) return run.linkId;
+    }
+  }
+  return 0;
+}
+
+void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
+  Layout();
+  float top = 0;
+  if (height_ > 0 && (valign_ & kVAlignBottom))
+    top = height_ - layout_.height;
+  else if (height_ > 0 && (valign_ & kVAlignCenter))
+    top = (height_ - layout_.height) / 2.0f;
+
+  const float radians = params.rotation * std::numbers::pi_v<float> / 180.0f;
+  const BoxToTarget map{params.x, params.y, std::cos(radians), std::sin(radians), params.scale};
+  TGlyphCache& cache = GlyphCache();
+
+  auto drawGlyph = [&](const TTextRun& run, const TPlacedGlyph& g, float lineX, float baseY, float grow,
+                       uint32_t argb) {
+    float tx, ty;
+    map.Map(lineX + g.x / 4.0f, baseY, tx, ty);
+    // Glyphs sit on quarter pixels: the whole pixel goes to the target, the
+    // quarter into the rasterised (and cached) image.
+    long qx = std::lround(tx * 4.0f), qy = std::lround(ty * 4.0f);
+    long ix = qx >= 0 ? qx / 4 : -((-qx + 3) / 4), iy = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
+    const float fs = g.scale / 4.0f * params.scale;  // target pixels per font pixel
+    const float slant = run.italic ? kItalicSlant : 0.0f;
+    TGlyphKey key;
+    key.font = g.font;
+    key.glyph = g.glyph;
+    key.transform = {fs * map.cosA, fs * map.sinA, fs * (-slant * map.cosA - map.sinA),
+                     fs * (map.cosA - slant * map.sinA)};
+    key.quarterX = static_cast<uint8_t>(qx - ix * 4);
+    key.quarterY = static_cast<uint8_t>(qy - iy * 4);
+    key.grow = grow;
+    const auto& font = g.font == run.font.get() ? run.font : run.fallback;
+    if (!font) return;
+    auto image = cache.Get(font, key);
+    if (!image->Empty()) target.BlendCoverage(static_cast<int>(ix), static_cast<int>(iy), *image, argb);
+  };
+
+  for (const TTextLine& line : layout_.lines) {
+    const float baseY = top + line.y + line.baseline;
+    for (const TTextRun& run : line.runs) {
+      uint32_t color = run.color;
+      if (run.linkId != 0) color = run.linkId == hoverLink_ ? run.linkHoverColor : run.linkColor;
+      color = ScaleAlpha(color, params.alpha);
+      // Outlines go behind all of the run's glyphs.
+      if (run.outlineWidth > 0) {
+        uint32_t outline = ScaleAlpha(run.outlineColor, params.alpha);
+        for (const TPlacedGlyph& g : run.glyphs)
+          drawGlyph(run, g, line.x, baseY, static_cast<float>(run.outlineWidth) * params.scale, outline);
+      }
+      // Bold thickens the glyphs by an outline in their own colour.
+      const float bold = run.bold ? static_cast<float>(run.size) * 0.0125f * params.scale : 0.0f;
+      for (const TPlacedGlyph& g : run.glyphs) drawGlyph(run, g, line.x, baseY, bold, color);
+
+      if (run.underline && !run.glyphs.empty()) {
+        const float size = static_cast<float>(run.size);
+        const float left = line.x + run.glyphs.front().x / 4.0f, right = line.x + run.endX / 4.0f;
+        const float y0 = baseY + size * 0.1f, y1 = y0 + std::max(1.0f, size * 0.06f);
+        float cx[4], cy[4];
+        map.Map(left, y0, cx[0], cy[0]);
+        map.Map(right, y0, cx[1], cy[1]);
+        map.Map(right, y1, cx[2], cy[2]);
+        map.Map(left, y1, cx[3], cy[3]);
+        std::vector<TGlyphEdge> edges;
+        for (int i = 0; i < 4; ++i) edges.push_back({cx[i], cy[i], cx[(i + 1) % 4], cy[(i + 1) % 4], 1});
+        TCoverageImage bar = RasterizeEdges(edges, TGlyphTransform{}, 0, 0);
+        if (!bar.Empty()) target.BlendCoverage(0, 0, bar, color);
+      }
+    }
+  }
+}
