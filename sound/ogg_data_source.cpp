@@ -1,5 +1,7 @@
 #include "sound/ogg_data_source.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
 #include <climits>
@@ -34,6 +36,74 @@ long TellCallback(void* source) { return static_cast<long>(static_cast<TSoundFil
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
 
+// Whether the file starts with a Vorbis stream whose three header packets
+// decode. vorbisfile leaks a little memory when it rejects broken headers
+// itself, so such files are turned away here first. Like vorbisfile, the
+// first stream whose opening page carries a Vorbis identification header is
+// the one used.
+bool VorbisHeadersDecode(TSoundFileReader& reader) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_stream_state stream;
+  bool haveStream = false;
+  vorbis_info info;
+  vorbis_comment comment;
+  vorbis_info_init(&info);
+  vorbis_comment_init(&comment);
+  int headers = 0;
+  bool failed = false;
+  size_t scanned = 0;
+  while (!failed && headers < 3) {
+    ogg_packet packet;
+    if (haveStream) {
+      int r = ogg_stream_packetout(&stream, &packet);
+      if (r == 1) {
+        if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) failed = true;
+        else ++headers;
+        continue;
+      }
+      if (r < 0) {
+        failed = true;
+        continue;
+      }
+    }
+    ogg_page page;
+    int p = ogg_sync_pageout(&sync, &page);
+    if (p < 0) continue;
+    if (p == 1) {
+      if (!haveStream) {
+        if (!ogg_page_bos(&page)) {
+          failed = true;
+          continue;
+        }
+        // An opening page holds just its stream's first packet.
+        ogg_stream_state probe;
+        ogg_stream_init(&probe, ogg_page_serialno(&page));
+        ogg_stream_pagein(&probe, &page);
+        bool vorbis = ogg_stream_packetpeek(&probe, &packet) == 1 && vorbis_synthesis_idheader(&packet) == 1;
+        ogg_stream_clear(&probe);
+        if (!vorbis) continue;
+        ogg_stream_init(&stream, ogg_page_serialno(&page));
+        haveStream = true;
+      }
+      if (ogg_page_serialno(&page) == stream.serialno) ogg_stream_pagein(&stream, &page);
+      continue;
+    }
+    // Headers are small; a file that has not shown them in its first
+    // megabyte is not one to play.
+    char* buffer = scanned < (1u << 20) ? ogg_sync_buffer(&sync, 4096) : nullptr;
+    size_t n = buffer ? reader.Read(buffer, 4096) : 0;
+    if (n == 0) failed = true;
+    else ogg_sync_wrote(&sync, static_cast<long>(n));
+    scanned += n;
+  }
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  if (haveStream) ogg_stream_clear(&stream);
+  ogg_sync_clear(&sync);
+  return reader.Seek(0, SEEK_SET) && headers == 3;
+}
+
 }  // namespace
 
 TOggDataSource::TOggDataSource() = default;
@@ -56,7 +126,8 @@ bool TOggDataSource::OpenMemory(std::string bytes) {
 
 bool TOggDataSource::OpenDecoder() {
   decoder_ = std::make_unique<Decoder>();
-  bool ok = ov_open_callbacks(reader_.get(), &decoder_->file, nullptr, 0, kCallbacks) == 0;
+  bool ok = VorbisHeadersDecode(*reader_) &&
+            ov_open_callbacks(reader_.get(), &decoder_->file, nullptr, 0, kCallbacks) == 0;
   decoder_->open = ok;
   if (ok) {
     vorbis_info* info = ov_info(&decoder_->file, -1);

@@ -180,6 +180,10 @@ bool TSpeexDataSource::Rewind(bool logProblems) {
 
   ogg_packet packet;
   if (!d.NextPacket(*reader_, packet)) return false;
+  // Checked here first so the library has nothing to complain about on
+  // standard error when another kind of file is tried.
+  if (packet.bytes < static_cast<long>(sizeof(SpeexHeader)) || std::memcmp(packet.packet, "Speex   ", 8) != 0)
+    return false;
   SpeexHeader* header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
   if (!header) return false;
   std::unique_ptr<SpeexHeader, void (*)(void*)> headerOwner(header, [](void* h) { speex_header_free(h); });

@@ -1,4 +1,4 @@
-// Run: mkdir -p /tmp/sound-ogg-corpus && build-fuzz/bin/fuzz_sound_ogg -max_total_time=600 /tmp/sound-ogg-corpus fuzz/sound_ogg/seeds
+// Run: mkdir -p /tmp/sound-ogg-corpus && LSAN_OPTIONS=suppressions=fuzz/sound_ogg/lsan.supp build-fuzz/bin/fuzz_sound_ogg -max_total_time=600 /tmp/sound-ogg-corpus fuzz/sound_ogg/seeds
 //
 // The Ogg Vorbis source over arbitrary bytes: open, decode everything (up
 // to a bound), jump around as looping and resumed streams do, and copy a
