@@ -19,7 +19,7 @@
 
 void GfxFixture::SetUp() {
   const char* tmp = std::getenv("LK_TEST_TMP");
-  std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
+  std::filesystem::path base = std::filesystem::absolute(tmp && *tmp ? tmp : "/tmp");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   root_ = base / ("gfx_" + std::to_string(std::random_device{}() % 1000000) + "_" + info->test_suite_name() + "_" +
                   info->name());

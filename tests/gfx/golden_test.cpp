@@ -10,9 +10,10 @@
 namespace {
 
 // Grey checkerboard of 8-pixel squares.
+uint32_t CheckerAt(int x, int y) { return ((x / 8 + y / 8) & 1) ? 0xFFA0A0A0u : 0xFF606060u; }
 void Checker(platform::Surface& s) {
   for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) s.Row(y)[x] = ((x / 8 + y / 8) & 1) ? 0xFFA0A0A0u : 0xFF606060u;
+    for (int x = 0; x < s.Width(); ++x) s.Row(y)[x] = CheckerAt(x, y);
 }
 
 // An orange disc whose alpha falls off smoothly to 0 at its rim.
@@ -66,7 +67,7 @@ TEST_F(GoldenTest, BlendModes) {
   r.EndDraw(false);
   ExpectGolden("blend_modes");
   // Opaque left the transparent corners opaque; normal kept the background.
-  EXPECT_EQ(Back().Row(9)[1], 0xFF606060u);
+  EXPECT_EQ(Back().Row(9)[1], CheckerAt(1, 9));
   EXPECT_EQ(Back().Row(9)[33] & 0xFFFFFF, 0xFF8000u);
 }
 
@@ -89,8 +90,8 @@ TEST_F(GoldenTest, ClipRectAndViewport) {
   r.End2d();
   r.EndDraw(false);
   ExpectGolden("clip_viewport");
-  EXPECT_EQ(Back().Row(4)[4], 0xFF606060u);   // outside the clip: untouched
-  EXPECT_EQ(Back().Row(10)[70], 0xFF606060u); // left of the viewport
+  EXPECT_EQ(Back().Row(4)[4], CheckerAt(4, 4));   // outside the clip: untouched
+  EXPECT_EQ(Back().Row(10)[70], CheckerAt(70, 10)); // left of the viewport
 }
 
 TEST_F(GoldenTest, RenderTargets) {
@@ -145,7 +146,8 @@ TEST_F(GoldenTest, MaskedImages) {
   SetSetting("automergemask", "1");
   auto merged = TTexture::GetMerged("face.png", "face_mask");
   auto room = TTexture::Get("room.jpg");
-  ASSERT_TRUE(merged && room);
+  ASSERT_TRUE(merged);
+  ASSERT_TRUE(room);
   EXPECT_TRUE(merged->HasAlpha());
   EXPECT_TRUE(room->HasAlpha());
   TRenderer& r = TRenderer::Get();
