@@ -184,8 +184,11 @@ void TSoundManager::EndStream(TSoundStream* stream, bool moveToFinished) {
 }
 
 void TSoundManager::Release(const std::shared_ptr<TSoundStream>& stream) {
-  stream->ReleaseDevice();
-  for (auto& cb : stream->TakeCallBacks()) cb->SoundDone(stream.get());
+  auto callbacks = stream->TakeCallBacks();
+  // Out of every list now, so only its instances still reach it: they must
+  // not reach back to a manager that may be gone by then.
+  stream->Detach();
+  for (auto& cb : callbacks) cb->SoundDone(stream.get());
 }
 
 void TSoundManager::Update(bool moveFinished) {

@@ -110,6 +110,10 @@ TEST_F(PlaybackTest, ShortSoundPlaysOnceAndTellsItsCallbackOnce) {
   EXPECT_EQ(manager_->LiveStreamCount(), 0u);
   EXPECT_EQ(manager_->FinishedStreamCount(), 0u);
   auto mixed = Finish();
+  // A handle to a sound that ended stays safe to use after the manager is gone.
+  EXPECT_FALSE(instance->IsPlaying());
+  instance->Stop();
+  instance->Pause(true);
   Span span = Audible(mixed, 2, 0);
   ASSERT_TRUE(span.any);
   EXPECT_NEAR(static_cast<double>(span.last - span.first) / kRate, 1.5, 0.01);
