@@ -33,9 +33,21 @@ std::shared_ptr<const TCoverageImage> TGlyphCache::Get(const std::shared_ptr<con
 
   std::vector<TGlyphEdge> edges;
   font->DecodeOutline(key.glyph, edges);  // a damaged outline draws what decoded
-  auto image = std::make_shared<TCoverageImage>(
-      RasterizeEdges(edges, key.transform, key.quarterX * 0.25f, key.quarterY * 0.25f));
-  if (key.grow > 0) *image = DilateCoverage(*image, key.grow);
+  std::shared_ptr<TCoverageImage> image;
+  if (key.grow > 0) {
+    // Grow in target pixels: map the outline first, then thicken it.
+    const TGlyphTransform& m = key.transform;
+    for (TGlyphEdge& e : edges) {
+      float x0 = e.x0 * m.xx + e.y0 * m.yx, y0 = e.x0 * m.xy + e.y0 * m.yy;
+      float x1 = e.x1 * m.xx + e.y1 * m.yx, y1 = e.x1 * m.xy + e.y1 * m.yy;
+      e = {x0, y0, x1, y1, e.winding};
+    }
+    image = std::make_shared<TCoverageImage>(
+        RasterizeEdges(GrowEdges(edges, key.grow), TGlyphTransform{}, key.quarterX * 0.25f, key.quarterY * 0.25f));
+  } else {
+    image = std::make_shared<TCoverageImage>(
+        RasterizeEdges(edges, key.transform, key.quarterX * 0.25f, key.quarterY * 0.25f));
+  }
   ++rasterizations_;
 
   size_t pixels = image->coverage.size();

@@ -15,7 +15,7 @@ struct TGlyphKey {
   int glyph = 0;
   TGlyphTransform transform;
   uint8_t quarterX = 0, quarterY = 0;  // 0..3
-  float grow = 0;                      // dilation radius in pixels
+  float grow = 0;                      // ink growth in target pixels
 
   bool operator==(const TGlyphKey& o) const {
     return font == o.font && glyph == o.glyph && transform.xx == o.transform.xx && transform.xy == o.transform.xy &&

@@ -132,42 +132,17 @@ TCoverageImage RasterizeEdges(const std::vector<TGlyphEdge>& edges, const TGlyph
   return acc.Finish(left, top);
 }
 
-TCoverageImage DilateCoverage(const TCoverageImage& src, float radius) {
-  if (src.Empty() || !(radius > 0)) return src;
-  radius = std::min(radius, 64.0f);
-  const int reach = static_cast<int>(std::ceil(radius + 1.0f));
-  // Each neighbour within reach passes on its coverage scaled by how far it
-  // lies inside the radius (full within radius − 0 … 1 pixel, fading over
-  // the last pixel).
-  struct Tap {
-    int dx, dy;
-    float weight;
-  };
-  std::vector<Tap> taps;
-  for (int y = -reach; y <= reach; ++y)
-    for (int x = -reach; x <= reach; ++x) {
-      float dist = std::sqrt(static_cast<float>(x * x + y * y));
-      float w = dist == 0 ? 1.0f : std::clamp(radius + 1.0f - dist, 0.0f, 1.0f);
-      if (w > 0) taps.push_back({x, y, w});
+std::vector<TGlyphEdge> GrowEdges(const std::vector<TGlyphEdge>& edges, float radius) {
+  if (edges.empty() || !(radius > 0)) return edges;
+  radius = std::min(radius, kMaxGrowRadius);
+  std::vector<TGlyphEdge> out = edges;
+  for (float ring = radius; ring > 0; ring -= 1.0f) {
+    int steps = std::max(8, static_cast<int>(std::ceil(2.0f * 3.14159265f * ring / 0.75f)));
+    for (int k = 0; k < steps; ++k) {
+      float angle = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(steps);
+      float ox = ring * std::cos(angle), oy = ring * std::sin(angle);
+      for (const TGlyphEdge& e : edges) out.push_back({e.x0 + ox, e.y0 + oy, e.x1 + ox, e.y1 + oy, e.winding});
     }
-
-  TCoverageImage out;
-  out.left = src.left - reach;
-  out.top = src.top - reach;
-  out.width = std::min(kMaxCoverageSize + 2 * reach, src.width + 2 * reach);
-  out.height = std::min(kMaxCoverageSize + 2 * reach, src.height + 2 * reach);
-  out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0);
-  // Scatter each inked source pixel onto its neighbourhood.
-  for (int sy = 0; sy < src.height; ++sy)
-    for (int sx = 0; sx < src.width; ++sx) {
-      uint8_t c = src.At(sx, sy);
-      if (c == 0) continue;
-      int ox = sx + reach, oy = sy + reach;
-      for (const Tap& t : taps) {
-        uint8_t v = static_cast<uint8_t>(c * t.weight + 0.5f);
-        uint8_t& d = out.coverage[static_cast<size_t>(oy + t.dy) * out.width + (ox + t.dx)];
-        if (v > d) d = v;
-      }
-    }
+  }
   return out;
 }

@@ -26,12 +26,16 @@ struct TGlyphTransform {
 
 // Largest width or height of an image; outlines mapped beyond it are clipped.
 inline constexpr int kMaxCoverageSize = 1024;
+// Largest growth GrowEdges applies, in font pixels.
+inline constexpr float kMaxGrowRadius = 16.0f;
 
 // Rasterises `edges` (font pixels) mapped by `m` and then moved by
 // (dx, dy) pixels. Pixel (0, 0) of the result's coordinate system covers
 // [0, 1) × [0, 1) after the move.
 TCoverageImage RasterizeEdges(const std::vector<TGlyphEdge>& edges, const TGlyphTransform& m, float dx, float dy);
 
-// The ink of `src` grown by `radius` pixels in every direction, with an
-// antialiased rim (a radius below one pixel adds partial coverage).
-TCoverageImage DilateCoverage(const TCoverageImage& src, float radius);
+// `edges` with copies moved around rings of radius `radius`, radius − 1 …
+// (at most 0.75 pixel apart along each ring): under the nonzero rule their
+// union is the outline grown by `radius` font pixels in every direction,
+// with crisp antialiased edges. Used for outlines and bold text.
+std::vector<TGlyphEdge> GrowEdges(const std::vector<TGlyphEdge>& edges, float radius);
