@@ -29,6 +29,9 @@ int32_t VolumeToAttenuation(float volume) {
 TSoundManager::TSoundManager() { gManager = this; }
 
 TSoundManager::~TSoundManager() {
+  // From here on Play finds no manager, also from the callbacks told below.
+  TSoundManager* self = this;
+  gManager.compare_exchange_strong(self, nullptr);
   StopThread();
   std::list<std::shared_ptr<TSoundStream>> live, finished;
   {
@@ -44,8 +47,6 @@ TSoundManager::~TSoundManager() {
   }
   for (auto& s : finished)
     for (auto& cb : s->TakeCallBacks()) cb->SoundDone(s.get());
-  TSoundManager* self = this;
-  gManager.compare_exchange_strong(self, nullptr);
 }
 
 TSoundManager* TSoundManager::Get() { return gManager; }
