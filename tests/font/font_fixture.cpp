@@ -32,6 +32,59 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   return s.str();
 }
 
+namespace {
+void PutU16(std::string& out, int v) {
+  out.push_back(static_cast<char>(v & 255));
+  out.push_back(static_cast<char>(v >> 8 & 255));
+}
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i) & 255));
+}
+}  // namespace
+
+std::string BuildFontImage(const std::vector<TestGlyph>& glyphs) {
+  std::string out = "MVC4";
+  PutU16(out, static_cast<int>(glyphs.size()));
+  out.append(6, '\0');
+  uint32_t offset = static_cast<uint32_t>(12 + 18 * glyphs.size());
+  for (const TestGlyph& g : glyphs) {
+    PutU32(out, g.code);
+    PutU16(out, g.xMin);
+    PutU16(out, g.xMax);
+    PutU16(out, g.yMin);
+    PutU16(out, g.yMax);
+    PutU16(out, g.advance);
+    PutU32(out, offset);
+    offset += static_cast<uint32_t>(g.commands.size());
+  }
+  for (const TestGlyph& g : glyphs) out += g.commands;
+  return out;
+}
+
+std::string RectCommands(int x0, int y0, int x1, int y1) {
+  std::string c = {1, 3, 1, 4};
+  PutU16(c, x0);
+  PutU16(c, y0);
+  int pts[4][2] = {{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  for (auto& p : pts) {
+    c.push_back(5);
+    PutU16(c, p[0]);
+    PutU16(c, p[1]);
+  }
+  c.push_back(8);
+  return c;
+}
+
+TestGlyph RectGlyph(uint32_t code, int x0, int y0, int x1, int y1, int advance) {
+  return {code,
+          static_cast<int16_t>(x0),
+          static_cast<int16_t>(x1),
+          static_cast<int16_t>(y0),
+          static_cast<int16_t>(y1),
+          static_cast<int16_t>(advance),
+          RectCommands(x0, y0, x1, y1)};
+}
+
 bool WriteArgbPng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

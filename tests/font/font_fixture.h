@@ -14,6 +14,21 @@
 // Reads a file into a string ("" when it does not open).
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+// A glyph for hand-made font images: metrics in 1/128 units and the raw
+// outline command bytes (the end command is not added).
+struct TestGlyph {
+  uint32_t code;
+  int16_t xMin, xMax, yMin, yMax, advance;
+  std::string commands;
+};
+// An "MVC4" image of `glyphs` in the given order.
+std::string BuildFontImage(const std::vector<TestGlyph>& glyphs);
+// Outline commands of the rectangle (x0, y0)–(x1, y1) in 1/128 units, ink on
+// the right of its edges, ending with the end command.
+std::string RectCommands(int x0, int y0, int x1, int y1);
+// A glyph whose ink is that rectangle, advancing by `advance`.
+TestGlyph RectGlyph(uint32_t code, int x0, int y0, int x1, int y1, int advance);
+
 // PNG in and out (8-bit RGBA), for golden images.
 bool WriteArgbPng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
 bool ReadArgbPng(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels);
