@@ -910,6 +910,10 @@ newframe:
           ra = RA(i);
           *ra = *tab_getstr(hvalue(gt(L)), nx);
         }
+        if (GETARG_sBx(i) < 0 && G(L)->steplimit >= 0) {
+          savepc();
+          countstep(L);
+        }
         dojump(i);
         NEXT();
       }

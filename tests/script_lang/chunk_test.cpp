@@ -185,6 +185,35 @@ TEST(Chunks, TopBelowTheCallIsHarmless) {
   EXPECT_TRUE(env.Run(chunk, "=patched")) << env.error();
 }
 
+// Every backward jump of a chunk counts against the step limit, also one
+// written into an instruction the compiler only uses forwards.
+TEST(Chunks, BackwardJumpsOfAnyKindAreCounted) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  std::string chunk = Compile(L, "for k in next, {} do end");
+  size_t ncode = 0;
+  for (size_t n = 1; n < 64 && ncode == 0; n++) {
+    int32_t count = 0;
+    std::memcpy(&count, chunk.data() + chunk.size() - 4 * n - 4, 4);
+    if (count == (int32_t)n) ncode = n;
+  }
+  ASSERT_GT(ncode, 0u);
+  size_t first = chunk.size() - ncode * 4;
+  bool patched = false;
+  for (size_t k = 0; k < ncode && !patched; k++) {
+    uint32_t ins;
+    std::memcpy(&ins, &chunk[first + 4 * k], 4);
+    if ((ins & 0x3f) != 34) continue;  // OP_TFORPREP: make it jump to itself
+    ins = (ins & ~(0x3ffffu << 6)) | ((uint32_t)(131071 - 1) << 6);
+    std::memcpy(&chunk[first + 4 * k], &ins, 4);
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  lua_setlimits(L, 0, 1000);
+  EXPECT_FALSE(env.Run(chunk, "=patched"));
+  EXPECT_EQ("chunk.lua:1: step limit exceeded", env.error());
+}
+
 TEST(Chunks, LimitsStopRunawayCode) {
   ScriptEnv env;
   lua_State* L = env.L();
