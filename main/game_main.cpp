@@ -9,6 +9,10 @@
 #include "main/platform_main.h"
 #include "platform/native_window.h"
 #include "res/strings/string_table.h"
+#include "script/game_state_functions.h"
+#include "ui/modal_window.h"
+#include "ui/window_manager.h"
+#include "ui/window_script.h"
 
 namespace {
 
@@ -65,6 +69,24 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   data->mainWindow->SetClientSize(800, 600);
   data->mainWindow->Show();
 
+  // 2. The screen root at the bottom of the modal stack. (The display will
+  // supply its own root window once it exists.)
+  TWindowManager* windows = platform->GetWindowManager();
+  TWindowScript* script = windows ? windows->Script() : nullptr;
+  if (windows) {
+    auto screen = std::make_unique<TModalWindow>();
+    screen->SetName("screen");
+    windows->SetScreen(std::move(screen), 800, 600);
+  }
+
+  // 5.-6. Script bindings, then the main script, whose coroutine runs for
+  // the whole game.
+  if (script) {
+    RegisterGameStateFunctions(script->GetState());
+    script->RegisterPushModal();
+    script->RunFile("scripts/mainloop.lua");
+  }
+
   GameLoopState state;
   for (;;) {
     if (state.previous == kEventMouseDown) state.mouseHeld = true;
@@ -74,12 +96,14 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     state.previous = e.type;
     if (e.type == kEventQuit) break;
     if (e.type == kEventQuitRequest) {
-      // Nothing asks the player yet: a close request ends the game.
-      platform->PostQuit();
-      continue;
+      // The quit script asks the player from inside the main coroutine.
+      // Without a waiting main script, or without that script, nothing can
+      // ask: the close request ends the game.
+      if (!script || !script->IsSuspended() || !script->RunFile("scripts/quitverify.lua")) platform->PostQuit();
     }
     if (e.type == kEventActivate) state.active = e.code == 1;
     if (e.type == kEventMouseMove && !state.active) continue;
+    if (windows) windows->HandlePlatformEvent(e);
   }
   Log("Game main loop ended");
   return 0;

@@ -28,6 +28,8 @@
 #include "res/strings/string_loading.h"
 #include "res/strings/string_table.h"
 #include "res/xml/settings_file.h"
+#include "ui/window_manager.h"
+#include "ui/window_script.h"
 
 namespace {
 
@@ -126,6 +128,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   auto data = std::make_unique<TPlatformData>();
   AssetManagerScope assets;
   auto stringTable = std::make_unique<TStringTable>();
+  auto windowManager = std::make_unique<TWindowManager>();
   data->headless = headless;
   data->commandLine = commandLine;
   data->replay = std::move(replay);
@@ -194,6 +197,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   // 14. The facade; settings changes now reach the platform.
   auto facade = std::make_unique<TPlatform>(data.get());
   facade->SetStringTable(stringTable.get());
+  facade->SetWindowManager(windowManager.get());
   TPlatformData* raw = data.get();
   SetPlatformSettingHook([raw](const std::string& k, const std::string& v) { ApplyPlatformSetting(*raw, k, v); });
 
@@ -206,6 +210,16 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   for (uint32_t& word : seed)
     word = static_cast<uint32_t>(rand()) * static_cast<uint32_t>(rand()) * 8u + (static_cast<uint32_t>(rand()) >> 3);
   data->random.SeedByArray(seed, 4);
+
+  // 18. The window-script system with the main script state; it installs
+  // itself in the window manager.
+  auto windowScript = std::make_unique<TWindowScript>();
+  TWindowManager* wm = windowManager.get();
+  TWindowScript* ws = windowScript.get();
+  data->hooks.inputBlocked = [wm] { return wm->InputBlocked(); };
+  data->hooks.suspended = [wm] { return wm->DrawingSuspended(); };
+  data->hooks.invalidate = [wm] { wm->Invalidate(); };
+  data->hooks.closing = [ws] { ws->SetClosing(); };
 
   // 19. The machine identifier.
   SetSetting("computerid", ComputerIdFromAddress(platform::FirstAdapterHardwareAddress()));
@@ -220,7 +234,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   BuildFileIndex();
 
   // 22. The string tables.
-  if (!LoadStartupStringTables(*stringTable)) Log("No string table \"strings.xml\" was loaded");
+  if (LoadStartupStringTables(*stringTable)) windowScript->SetStringsLoaded(true);
+  else Log("No string table \"strings.xml\" was loaded");
 
   // 23. Version and title are known.
   SetSetting("buildtag", data->internalName);
@@ -277,10 +292,18 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
 
   // 31. Shut-down.
   CloseHarness(harness);
+  // The window-script system takes the windows (which may hold script
+  // values) with it before its state closes.
+  data->hooks.inputBlocked = nullptr;
+  data->hooks.suspended = nullptr;
+  data->hooks.invalidate = nullptr;
+  data->hooks.closing = nullptr;
+  windowScript.reset();
   data->globalTasks.Clear();
   SetPlatformSettingHook(nullptr);
   facade.reset();
   TGameState::Destroy();
+  windowManager.reset();
   data.reset();
   stringTable.reset();
   ResetSharedSceneStrings();

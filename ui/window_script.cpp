@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/log.h"
+#include "app/settings.h"
 #include "script/binding.h"
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
@@ -103,6 +104,7 @@ void TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
   TWindowStyle style(t.get());
   w->Init(style);
   buildStack_.push_back(w);
+  if (GetSettingFlag("verbosedebug")) Log("Window created: '%s' (%s)", w->GetName().c_str(), type.c_str());
   SetGlobal("gDialogWidth", static_cast<double>(w->Width()));
   SetGlobal("gDialogHeight", static_cast<double>(w->Height()));
   if (creationHook_) creationHook_->OnWindowCreated(w, style);
@@ -176,6 +178,11 @@ void TWindowScript::ResumeOnce() {
 }
 
 bool TWindowScript::Animate() {
+  // A coroutine that returned or failed is not resumed again.
+  if (!IsSuspended()) {
+    Stop();
+    return true;
+  }
   waitState_ = 0;
   return TScript::Animate();
 }
