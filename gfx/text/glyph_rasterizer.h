@@ -37,5 +37,7 @@ TCoverageImage RasterizeEdges(const std::vector<TGlyphEdge>& edges, const TGlyph
 // `edges` with copies moved around rings of radius `radius`, radius − 1 …
 // (at most 0.75 pixel apart along each ring): under the nonzero rule their
 // union is the outline grown by `radius` font pixels in every direction,
-// with crisp antialiased edges. Used for outlines and bold text.
+// with crisp antialiased edges. (Where copies overlap inside a rim pixel
+// their partial coverages add up, so the rim comes out slightly heavier
+// than an exact offset curve.) Used for outlines and bold text.
 std::vector<TGlyphEdge> GrowEdges(const std::vector<TGlyphEdge>& edges, float radius);
