@@ -81,6 +81,9 @@ class DrawDevice {
   Surface& BackBuffer() { return *back_; }
   // The last frame presented, cursor included.
   const Surface& FrontBuffer() const { return *front_; }
+  // The last frame presented without the cursor; false before the first.
+  bool HasFrame() const { return hasFrame_; }
+  const Surface& LastFrame() const { return *frame_; }
 
   // A surface counted against video memory; null with `status` set when it
   // cannot be made (out of video memory on request, or absurd sizes).
