@@ -99,7 +99,11 @@ bool TModalWindow::OnMessage(TMessage& message) {
 }
 
 void TModalWindow::OnGainFocus(TWindow* previous) {
-  if (lastFocus_) lastFocus_->OnGainFocus(previous);
+  // The child that had the focus when the layer lost it gets it back.
+  if (!lastFocus_) return;
+  TWindow* child = lastFocus_;
+  if (TWindowManager* m = TWindowManager::Get()) m->RecordFocus(child);
+  child->OnGainFocus(previous);
 }
 
 void TModalWindow::SetCovering(TWindow* w, bool covers) {

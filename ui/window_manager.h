@@ -81,6 +81,8 @@ class TWindowManager {
   void RemoveOverlay(TWindow* window);
 
   void SetFocus(TWindow* window);
+  // Moves the focus without telling the window (it is told by the caller).
+  void RecordFocus(TWindow* window) { focus_ = window; }
   TWindow* GetFocus() const { return focus_; }
   TWindow* HitWindow() const { return hitWindow_; }
 

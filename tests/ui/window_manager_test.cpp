@@ -270,4 +270,20 @@ TEST_F(WindowManagerTest, EmptyStackPostsQuitAndQuitNowQuits) {
   EXPECT_EQ(manager_->QuitPosts(), 2);
 }
 
+
+TEST_F(WindowManagerTest, ClosingALayerGivesTheFocusBackToTheChildThatHadIt) {
+  TModalWindow* a = Push("a");
+  ProbeWindow* edit = Add(a, "edit", {0, 0, 10, 10});
+  manager_->SetFocus(edit);
+  Push("b");
+  EXPECT_EQ(a->LastFocus(), edit);
+  events_.clear();
+  manager_->CloseModal("b");
+  EXPECT_EQ(manager_->GetFocus(), edit);
+  EXPECT_EQ(events_, (std::vector<std::string>{"edit:focus"}));
+  // Keys now go to it.
+  Send(kEventKeyDown, 0, 0, 'K');
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "edit:key:75,0"), events_.end());
+}
+
 }  // namespace

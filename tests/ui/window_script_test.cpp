@@ -2,6 +2,7 @@
 // library, and the way window messages reach the main coroutine.
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
+#include "script/script_code.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/window_script.h"
 #include "ui/window_style.h"
@@ -200,6 +201,57 @@ TEST_F(WindowScriptTest, LayerFunctionsFromScripts) {
   Run("DoPopModal(gId)");
   EXPECT_EQ(manager_->TopModal(), screen_);
   EXPECT_EQ(script_->BuildStack(), (std::vector<TWindow*>{screen_}));
+}
+
+
+TEST_F(WindowScriptTest, CommandsRunInsideTheWaitOrWaitInTheirQueue) {
+  auto command = [this](const char* body) {
+    LoadChunk(L_, "return function() " + std::string(body) + " end", "command");
+    lua_call(L_, 0, 1);
+    return std::make_unique<TLuaFunction>(L_);
+  };
+  // Not suspended yet: the command is queued and run by the next wait that
+  // brings no command of its own.
+  script_->DeliverToScript(nullptr, command("gQueued = 'ran' return 'queued result'"));
+  StartMain("local m = WaitForMessage(nil, true)  gFirst = gYieldResult  gFirstName = m and m.name "
+            "m = WaitForMessage()  gSecond = gYieldResult  gSecondName = m.name");
+  EXPECT_EQ(Global("gQueued"), "nil");
+  Deliver(kGeneric, "plain");
+  EXPECT_EQ(Global("gQueued"), "ran");
+  EXPECT_EQ(Global("gFirst"), "queued result");
+  EXPECT_EQ(Global("gFirstName"), "plain");
+  // Waiting: the command comes with the message and runs in the coroutine.
+  script_->DeliverToScript(std::make_unique<TMessage>(kCommandOnly, "button"), command("return 7"));
+  EXPECT_EQ(Global("gSecond"), "7");
+  EXPECT_EQ(Global("gSecondName"), "button");
+}
+
+TEST_F(WindowScriptTest, PauseEndsOnAKeyAndKeepsOtherMessages) {
+  StartMain("Pause(1000, true)  gPaused = GetTimer()  local m = WaitForMessage()  gKept = m.name "
+            "Pause(100)  gDone = true");
+  Deliver(kGeneric, "kept");
+  platform::AdvanceVirtualTime(10);
+  Deliver(kPressAnyKey, "raw:X");
+  EXPECT_EQ(Global("gKept"), "kept") << AllLog();
+  EXPECT_EQ(Global("gDone"), "nil");
+  // The plain pause ends when its time is up.
+  platform::AdvanceVirtualTime(100);
+  Send(kEventIdle);
+  EXPECT_EQ(Global("gDone"), "true") << AllLog();
+}
+
+TEST_F(WindowScriptTest, CloseRequestResumesTheWaitOnce) {
+  StartMain("local m = WaitForMessage()  gWoke = (m == nil)");
+  Send(kEventQuitRequest);
+  EXPECT_EQ(Global("gWoke"), "true");
+  Send(kEventQuitRequest);  // the coroutine has ended: nothing to resume
+  EXPECT_FALSE(Logged("cannot resume")) << AllLog();
+}
+
+TEST_F(WindowScriptTest, SplashWithNothingToShowReturnsAtOnce) {
+  Run("DisplaySplash(nil, nil, 100)  gDepth = GetWindowDepth()");
+  EXPECT_EQ(Global("gDepth"), "1") << AllLog();
+  EXPECT_EQ(manager_->PendingDeleteCount(), 1u);  // its layer came and went
 }
 
 }  // namespace
