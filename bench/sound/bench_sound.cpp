@@ -121,6 +121,39 @@ void BM_SpoolerFillLooping(benchmark::State& state) {
 }
 BENCHMARK(BM_SpoolerFillLooping);
 
+// What the service thread spends keeping 8 Vorbis streams fed: each stream's
+// spooler refills one half-buffer (one second of 44.1 kHz stereo) by decoding
+// its Ogg source. One iteration is one second of playback for all eight, so
+// "core_share" (seconds of CPU per second of playback) is the share of one
+// core the service thread needs.
+void BM_ServiceEightVorbisStreams(benchmark::State& state) {
+  static const std::string bytes = Encoded("ogg", 44100, 2);
+  if (bytes.empty()) {
+    state.SkipWithError("encoder missing");
+    return;
+  }
+  std::vector<std::unique_ptr<TStreamSpooler>> spoolers;
+  for (int i = 0; i < 8; ++i) {
+    auto ogg = std::make_shared<TOggDataSource>();
+    if (!ogg->OpenMemory(bytes)) {
+      state.SkipWithError("fixture does not open");
+      return;
+    }
+    spoolers.push_back(std::make_unique<TStreamSpooler>(ogg));
+  }
+  std::vector<uint8_t> half(176400);
+  for (auto _ : state) {
+    for (auto& spooler : spoolers) {
+      uint32_t written = 0;
+      spooler->Fill(static_cast<uint32_t>(half.size()), half.data(), written, true);
+      benchmark::DoNotOptimize(half.data());
+    }
+  }
+  state.counters["core_share"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ServiceEightVorbisStreams)->Unit(benchmark::kMillisecond);
+
 // One device callback's worth (1024 frames) with N playing buffers, half of
 // them 22050 Hz mono so the rate conversion is included.
 void BM_MixerMix(benchmark::State& state) {
