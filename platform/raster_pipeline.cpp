@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -139,6 +143,28 @@ void Span(uint32_t* d, int n, SpanCtx& c) {
       for (int i = 0; i < n; ++i) d[i] = src[i] | 0xFF000000u;
       return;
     }
+#if defined(__SSE2__)
+    if constexpr (C == kColorWhite && B == kOpAdd) {
+      // Four pixels at a time, the same arithmetic as Scale and AddSat.
+      int i = 0;
+      const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+      for (; i + 4 <= n; i += 4) {
+        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+        __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+        lo = _mm_add_epi16(_mm_mullo_epi16(lo, alo), round);
+        hi = _mm_add_epi16(_mm_mullo_epi16(hi, ahi), round);
+        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+        __m128i scaled = _mm_packus_epi16(lo, hi);
+        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), scaled));
+      }
+      for (; i < n; ++i) d[i] = Blend<B>(d[i], src[i]);
+      return;
+    }
+#endif
     for (int i = 0; i < n; ++i) {
       uint32_t s = src[i];
       if constexpr (C == kColorConst) s = Modulate(s, c.color);
@@ -411,6 +437,99 @@ void RasterLine(Surface& target, const RasterState& st, const RasterVertex& a, c
   }
 }
 
+namespace {
+
+// A fan of four vertices that is an axis-aligned rectangle with the texture
+// mapped along its axes (the shape of every untransformed or scaled sprite)
+// is filled row by row with no per-row edge work. Covers exactly the pixels
+// the two triangles would. False when the quad is not of that shape.
+bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* q) {
+  const RasterVertex &a = q[0], &b = q[1], &c = q[2], &d = q[3];
+  if (!(a.y == b.y && c.y == d.y && a.x == d.x && b.x == c.x)) return false;
+  if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
+  if (!(a.u == d.u && b.u == c.u && a.v == b.v && c.v == d.v)) return false;
+  if (st.cull != RasterCull::kNone) return false;
+  float x0 = a.x + st.offsetX, x1 = b.x + st.offsetX, y0 = a.y + st.offsetY, y1 = d.y + st.offsetY;
+  if (!Finite(x0) || !Finite(x1) || !Finite(y0) || !Finite(y1) || x0 == x1 || y0 == y1) return x0 == x1 || y0 == y1;
+  const Surface* tex = st.texture;
+  if (tex && (tex->Width() <= 0 || tex->Height() <= 0)) return true;
+  float tw = tex ? float(tex->Width()) : 0.0f, th = tex ? float(tex->Height()) : 0.0f;
+  double u0 = double(a.u) * tw, u1 = double(b.u) * tw, v0 = double(a.v) * th, v1 = double(d.v) * th;
+  if (tex && (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1))) return true;
+  double dudx = (u1 - u0) / (double(x1) - x0), dvdy = (v1 - v0) / (double(y1) - y0);
+  double left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
+  RasterRect clip = Intersect(st.clip, target.Bounds());
+  double xs = std::max<double>(std::ceil(left), clip.left), xe = std::min<double>(std::ceil(right), clip.right);
+  double ys = std::max<double>(std::ceil(top), clip.top), ye = std::min<double>(std::ceil(bottom), clip.bottom);
+  if (!(xs < xe) || !(ys < ye)) return true;
+  int ix = int(xs), n = int(xe) - ix, iy = int(ys), rows = int(ye) - iy;
+  int colorSource = a.diffuse == 0xFFFFFFFFu ? kColorWhite : kColorConst;
+  if (!tex) colorSource = kColorConst;
+  const int op = BlendOpOf(st);
+  SpanCtx ctx;
+  ctx.color = a.diffuse;
+  int sampler = kSampleNone;
+  double U = 0, Vtop = 0;
+  bool copy = false;
+  if (tex) {
+    ctx.tex = tex->Pixels();
+    ctx.pitch = tex->Pitch();
+    ctx.texW = tex->Width();
+    ctx.texH = tex->Height();
+    U = u0 + (ix - x0) * dudx;
+    Vtop = v0 + (iy - y0) * dvdy;
+    double Uend = U + dudx * (n - 1), Vend = Vtop + dvdy * (rows - 1);
+    if (std::fabs(U) >= kFixedLimit || std::fabs(Uend) >= kFixedLimit || std::fabs(Vtop) >= kFixedLimit ||
+        std::fabs(Vend) >= kFixedLimit)
+      return false;  // far outside the texture: the general path clamps per pixel
+    double fu = U - std::floor(U), fv = Vtop - std::floor(Vtop);
+    copy = std::fabs(dudx - 1.0) < 1e-5 && std::fabs(dvdy - 1.0) < 1e-5 && std::fabs(fu - 0.5) < 1.0 / 512 &&
+           std::fabs(fv - 0.5) < 1.0 / 512 && U >= 0 && Vtop >= 0 && std::floor(Uend) < tw && std::floor(Vend) < th;
+    if (copy) {
+      sampler = kSampleCopy;
+    } else {
+      double b = st.bilinear ? 0.5 : 0.0;
+      int32_t us = int32_t(std::floor((U - b) * 65536.0)), du = int32_t(std::floor(dudx * 65536.0 + 0.5));
+      int32_t ue = us + du * (n - 1);
+      int32_t vs = int32_t(std::floor((Vtop - b) * 65536.0)), ve = int32_t(std::floor((Vend - b) * 65536.0));
+      int lastX = ctx.texW - (st.bilinear ? 2 : 1), lastY = ctx.texH - (st.bilinear ? 2 : 1);
+      bool safe = (std::min(us, ue) >> 16) >= 0 && (std::max(us, ue) >> 16) <= lastX && (std::min(vs, ve) >> 16) >= 0 &&
+                  (std::max(vs, ve) >> 16) <= lastY;
+      sampler = st.bilinear ? (safe ? kSampleBilinear : kSampleBilinearClamp) : (safe ? kSamplePoint : kSamplePointClamp);
+      ctx.u = us;
+      ctx.du = du;
+      ctx.dv = 0;
+    }
+  }
+  SpanFn fn = kSpans.fn[sampler][colorSource][op];
+  if (copy) {
+    // One texel per pixel: rows of the texture follow rows of the target.
+    int32_t u = int32_t(std::floor(U)) << 16, v = int32_t(std::floor(Vtop)) << 16;
+    for (int r = 0; r < rows; ++r, v += 65536) {
+      ctx.u = u;
+      ctx.v = v;
+      fn(target.Row(iy + r) + ix, n, ctx);
+    }
+    return true;
+  }
+  for (int r = 0; r < rows; ++r) {
+    if (tex) {
+      double V = Vtop + dvdy * r;
+      if (copy) {
+        ctx.u = int32_t(std::floor(U)) << 16;
+        ctx.v = int32_t(std::floor(V)) << 16;
+      } else {
+        ctx.u = int32_t(std::floor((U - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
+        ctx.v = int32_t(std::floor((V - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
+      }
+    }
+    fn(target.Row(iy + r) + ix, n, ctx);
+  }
+  return true;
+}
+
+}  // namespace
+
 void RasterPrimitives(Surface& target, const RasterState& st, int primitive, const RasterVertex* v, int count,
                       const uint16_t* indices, int indexCount) {
   if (!v || count <= 0) return;
@@ -436,6 +555,7 @@ void RasterPrimitives(Surface& target, const RasterState& st, int primitive, con
       }
       break;
     case kRasterTriangleFan:
+      if (n == 4 && !indices && RasterAxisQuad(target, st, v)) break;
       for (int i = 1; i + 1 < n; ++i) tri(0, i, i + 1);
       break;
     case kRasterLineList:
