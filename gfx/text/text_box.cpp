@@ -52,7 +52,13 @@ void TTextBox::SetLinkColors(uint32_t normal, uint32_t hover) {
   dirty_ = true;
 }
 
+void TTextBox::SetHoverLink(int id) {
+  if (id != hoverLink_) drawListValid_ = false;
+  hoverLink_ = id;
+}
+
 void TTextBox::SetSize(float width, float height) {
+  if (height != height_) drawListValid_ = false;
   height_ = height;  // vertical placement only; no new layout needed
   if (width == params_.boxWidth) return;
   params_.boxWidth = width;
@@ -60,6 +66,7 @@ void TTextBox::SetSize(float width, float height) {
 }
 
 void TTextBox::SetAlignment(int flags) {
+  if ((flags & (kVAlignCenter | kVAlignBottom)) != valign_) drawListValid_ = false;
   valign_ = flags & (kVAlignCenter | kVAlignBottom);
   if ((flags & 3) == params_.alignment) return;
   params_.alignment = flags & 3;
@@ -70,6 +77,7 @@ void TTextBox::Layout() {
   if (!dirty_) return;
   layout_ = LayoutMarkedText(text_, params_);
   dirty_ = false;
+  drawListValid_ = false;
   ++layoutCount_;
 }
 
@@ -99,6 +107,23 @@ int TTextBox::GetLinkAt(float x, float y) {
 
 void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
   Layout();
+  // A move by whole pixels keeps every glyph's quarter-pixel offset, so the
+  // previous draw's images serve at shifted places.
+  const TTextDrawParams& old = drawListParams_;
+  const float dx = params.x - old.x, dy = params.y - old.y;
+  if (!drawListValid_ || params.rotation != old.rotation || params.scale != old.scale ||
+      params.alpha != old.alpha || dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e6f ||
+      std::fabs(dy) > 1e6f) {
+    BuildDrawList(params);
+  }
+  const int ix = static_cast<int>(params.x - drawListParams_.x), iy = static_cast<int>(params.y - drawListParams_.y);
+  for (const TDrawItem& item : drawList_) target.BlendCoverage(item.x + ix, item.y + iy, *item.image, item.argb);
+}
+
+void TTextBox::BuildDrawList(const TTextDrawParams& params) {
+  drawList_.clear();
+  drawListParams_ = params;
+  drawListValid_ = true;
   float top = 0;
   if (height_ > 0 && (valign_ & kVAlignBottom))
     top = height_ - layout_.height;
@@ -130,7 +155,7 @@ void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
     const auto& font = g.font == run.font.get() ? run.font : run.fallback;
     if (!font) return;
     auto image = cache.Get(font, key);
-    if (!image->Empty()) target.BlendCoverage(static_cast<int>(ix), static_cast<int>(iy), *image, argb);
+    if (!image->Empty()) drawList_.push_back({static_cast<int>(ix), static_cast<int>(iy), std::move(image), argb});
   };
 
   for (const TTextLine& line : layout_.lines) {
@@ -160,8 +185,8 @@ void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
         map.Map(left, y1, cx[3], cy[3]);
         std::vector<TGlyphEdge> edges;
         for (int i = 0; i < 4; ++i) edges.push_back({cx[i], cy[i], cx[(i + 1) % 4], cy[(i + 1) % 4], 1});
-        TCoverageImage bar = RasterizeEdges(edges, TGlyphTransform{}, 0, 0);
-        if (!bar.Empty()) target.BlendCoverage(0, 0, bar, color);
+        auto bar = std::make_shared<TCoverageImage>(RasterizeEdges(edges, TGlyphTransform{}, 0, 0));
+        if (!bar->Empty()) drawList_.push_back({0, 0, std::move(bar), color});
       }
     }
   }

@@ -5,11 +5,14 @@
 // lines and the cached glyph images.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx/text/text_layout.h"
 
 class TTextTarget;
+struct TCoverageImage;
 
 struct TTextDrawParams {
   float x = 0, y = 0;   // where the box's top-left goes on the target
@@ -37,7 +40,7 @@ class TTextBox {
   void SetSize(float width, float height);
   // kHAlign* | kVAlign* bits.
   void SetAlignment(int flags);
-  void SetHoverLink(int id) { hoverLink_ = id; }
+  void SetHoverLink(int id);
   int HoverLink() const { return hoverLink_; }
 
   // Lays out again when something changed since the last layout.
@@ -48,12 +51,22 @@ class TTextBox {
   // The link id at (x, y) in the box's own pixels, or 0.
   int GetLinkAt(float x, float y);
 
+  // Draws the text. The glyph images and their places are kept from the
+  // previous draw while nothing changed but a whole-pixel move.
   void Draw(TTextTarget& target, const TTextDrawParams& params);
 
   // How many layouts ran (for tests and benchmarks).
   size_t LayoutCount() const { return layoutCount_; }
 
  private:
+  // One coverage image to blend: where, what and in which colour.
+  struct TDrawItem {
+    int x, y;
+    std::shared_ptr<const TCoverageImage> image;
+    uint32_t argb;
+  };
+  void BuildDrawList(const TTextDrawParams& params);
+
   std::string text_;
   TTextLayoutParams params_;
   float height_ = 0;
@@ -62,4 +75,7 @@ class TTextBox {
   bool dirty_ = true;
   size_t layoutCount_ = 0;
   TTextLayout layout_;
+  std::vector<TDrawItem> drawList_;
+  bool drawListValid_ = false;
+  TTextDrawParams drawListParams_;
 };

@@ -226,3 +226,36 @@ TEST_F(TextLayoutTest, VerticalAlignmentPlacesTheTextInTheBoxHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextLayoutTest, RedrawsFollowHoverAndWholePixelMoves) {
+  TTextBox box;
+  box.SetFont("fonts/default.mvec", 16, 0xFF000000);
+  box.SetLinkColors(0xFF0000FF, 0xFFFF0000);
+  box.SetText("<a id='3'>link</a>");
+  auto draw = [&](float x, float y) {
+    TArgbSurface s(60, 40, 0xFFFFFFFF);
+    box.Draw(s, TTextDrawParams{x, y});
+    return s;
+  };
+  auto hasColour = [](const TArgbSurface& s, uint32_t argb) {
+    for (uint32_t p : s.Pixels())
+      if (p == argb) return true;
+    return false;
+  };
+  TArgbSurface plain = draw(2, 2);
+  EXPECT_TRUE(hasColour(plain, 0xFF0000FF));
+  box.SetHoverLink(3);
+  TArgbSurface hovered = draw(2, 2);
+  EXPECT_TRUE(hasColour(hovered, 0xFFFF0000));
+  EXPECT_FALSE(hasColour(hovered, 0xFF0000FF));
+  // Moved by (3, 4): the same picture, shifted.
+  TArgbSurface moved = draw(5, 6);
+  for (int y = 0; y + 4 < 40; ++y)
+    for (int x = 0; x + 3 < 60; ++x) ASSERT_EQ(moved.Pixel(x + 3, y + 4), hovered.Pixel(x, y)) << x << "," << y;
+  // A quarter-pixel move draws differently placed glyphs.
+  EXPECT_NE(draw(5.25f, 6).Pixels(), moved.Pixels());
+}
+
+}  // namespace
