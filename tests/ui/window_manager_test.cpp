@@ -1,5 +1,6 @@
 // The window manager: the modal stack, routing, focus, hot keys, Enter and
 // Escape, messages, deferred deletion and the drawing pace.
+#include "app/settings.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
@@ -284,6 +285,30 @@ TEST_F(WindowManagerTest, ClosingALayerGivesTheFocusBackToTheChildThatHadIt) {
   // Keys now go to it.
   Send(kEventKeyDown, 0, 0, 'K');
   EXPECT_NE(std::find(events_.begin(), events_.end(), "edit:key:75,0"), events_.end());
+}
+
+
+TEST_F(WindowManagerTest, CaptureLossEndsTrackingAndOverlayMouseRoutesOverlaysFirst) {
+  TModalWindow* layer = Push("dialog");
+  ProbeWindow* tracked = Add(layer, "tracked", {0, 0, 100, 100});
+  manager_->Track(tracked);
+  Send(kEventCaptureLost, 5, 5);
+  EXPECT_EQ(events_, (std::vector<std::string>{"tracked:leave"}));
+  EXPECT_TRUE(manager_->TrackList().empty());
+
+  ProbeWindow overlay(&events_);
+  overlay.SetName("overlay");
+  overlay.SetSize(50, 50);
+  manager_->AddOverlay(&overlay);
+  events_.clear();
+  Send(kEventMouseDown, 10, 10);  // without the setting the layer gets it
+  EXPECT_EQ(events_, (std::vector<std::string>{"tracked:down:10,10"}));
+  SetSetting("overlaymouse", "1");
+  events_.clear();
+  Send(kEventMouseDown, 10, 10);
+  EXPECT_EQ(events_, (std::vector<std::string>{"overlay:down:10,10"}));
+  SetSetting("overlaymouse", "0");
+  manager_->RemoveOverlay(&overlay);
 }
 
 }  // namespace

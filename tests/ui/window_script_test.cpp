@@ -254,4 +254,26 @@ TEST_F(WindowScriptTest, SplashWithNothingToShowReturnsAtOnce) {
   EXPECT_EQ(manager_->PendingDeleteCount(), 1u);  // its layer came and went
 }
 
+
+TEST_F(WindowScriptTest, StyleGettersReadTheirTypes) {
+  Run("desc = { flag = true, zero = 0, text = 'hi', colour = Color(255, 0, 51), action = function() end }");
+  lua_pushstring(L_, "desc");
+  lua_gettable(L_, LUA_GLOBALSINDEX);
+  TLuaTable desc(L_);
+  TWindowStyle style(&desc);
+  EXPECT_TRUE(style.GetBool("flag", false));
+  EXPECT_FALSE(style.GetBool("zero", true));
+  EXPECT_TRUE(style.GetBool("absent", true));
+  EXPECT_EQ(style.GetString("text", ""), "hi");
+  EXPECT_EQ(style.GetNumber("text", 5), 5);  // not a number: the default
+  std::array<float, 4> c = style.GetQuad("colour", {9, 9, 9, 9});
+  EXPECT_FLOAT_EQ(c[0], 1.0f);
+  EXPECT_FLOAT_EQ(c[2], 0.2f);
+  EXPECT_FLOAT_EQ(c[3], 1.0f);
+  EXPECT_NE(style.GetFunction("action"), nullptr);
+  EXPECT_EQ(style.GetFunction("text"), nullptr);
+  EXPECT_EQ(style.GetTable("colour")->GetNumber(2.0), 0);
+  EXPECT_EQ(lua_gettop(L_), 0);
+}
+
 }  // namespace
