@@ -9,6 +9,7 @@
 #include "main/platform_main.h"
 #include "platform/native_window.h"
 #include "res/strings/string_table.h"
+#include "sound/speex_data_source.h"
 #include "script/game_state_functions.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
@@ -52,6 +53,7 @@ void GamePreInit() {
   SetSetting("qmgamehandle", "brambly");
   for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
   for (int i = 0; i < 14; ++i) SetSetting(Numbered("qmgamemedalname", i + 1), kMedalNames[i]);
+  RegisterSpeexDecoder();
 }
 
 int GameMain(TPlatform* platform, const std::string& commandLine) {

@@ -16,6 +16,7 @@
 #include "app/platform_time.h"
 #include "app/replay.h"
 #include "app/settings.h"
+#include "main/sound_setup.h"
 #include "platform/data_folders.h"
 #include "platform/files.h"
 #include "platform/loadable_module.h"
@@ -28,6 +29,7 @@
 #include "res/strings/string_loading.h"
 #include "res/strings/string_table.h"
 #include "res/xml/settings_file.h"
+#include "sound/sound_manager.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
 
@@ -243,7 +245,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   SetSetting("gamename", data->title);
   SetSetting("version", data->version);
 
-  // 24. The game state.
+  // 24. The Ogg decoder and the game state.
+  RegisterEngineSoundDecoders();
   TGameState::Get();
 
   // 25. The main window.
@@ -273,6 +276,9 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   SetSetting("hwnd", std::to_string(data->mainWindow->NativeId()));
   data->hooks.windowToGame = [raw](int& x, int& y) { WindowToGame(*raw, x, y); };
 
+  // 26. The sound manager.
+  std::unique_ptr<TSoundManager> soundManager = CreateEngineSoundManager(*facade, headless);
+
   // 27. Settings from the command line.
   SetSetting("startupdir", data->startDirectory);
   if (auto code = ParseCheatCode(commandLine)) SetSetting("cheatcode", *code);
@@ -292,6 +298,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
 
   // 31. Shut-down.
   CloseHarness(harness);
+  DetachEngineSoundManager(*facade);
+  soundManager.reset();
   // The window-script system takes the windows (which may hold script
   // values) with it before its state closes.
   data->hooks.inputBlocked = nullptr;

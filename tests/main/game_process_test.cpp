@@ -149,7 +149,9 @@ TEST_F(GameProcessTest, SecondCopyRaisesTheFirstAndExitsZero) {
 
 TEST_F(GameProcessTest, WindowUnderXvfbClosesOnACloseRequest) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  std::string replay = Write("r.txt", "wait 100\nmove 10 10\nclose\nwait 100\nexpect-log Game main loop ended\n");
+  // The close request asks first; "y" answers yes and the game ends before
+  // the script runs out.
+  std::string replay = Write("r.txt", "wait 100\nmove 10 10\nclose\nwait 100\nkey y\nwait 1000\n");
   ProcessResult r = Start("--multiple --replay=" + replay, "", "xvfb-run -a -s '-screen 0 1024x768x24'");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(LogText().find("Game main loop ended"), std::string::npos);
