@@ -505,6 +505,13 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
   if (copy) {
     // One texel per pixel: rows of the texture follow rows of the target.
     int32_t u = int32_t(std::floor(U)) << 16, v = int32_t(std::floor(Vtop)) << 16;
+    if (colorSource == kColorWhite && !tex->HasAlpha() && (op == kOpOpaque || op == kOpNormal)) {
+      // An opaque image drawn untinted replaces the pixels: plain row copies.
+      const uint32_t* src = ctx.tex + (v >> 16) * ctx.pitch + (u >> 16);
+      for (int r = 0; r < rows; ++r, src += ctx.pitch)
+        std::memcpy(target.Row(iy + r) + ix, src, sizeof(uint32_t) * size_t(n));
+      return true;
+    }
     for (int r = 0; r < rows; ++r, v += 65536) {
       ctx.u = u;
       ctx.v = v;

@@ -1,6 +1,6 @@
 // Rasterizer throughput in megapixels per second ("Mpix/s"), each case side
 // by side with pixman doing the same composite:
-//   Copy:    a 512 × 512 opaque image copied untransformed (pixman SRC);
+//   Copy:    a 512 × 512 opaque (X8R8G8B8) image copied untransformed (pixman SRC);
 //   Rotated: a 256 × 256 alpha image scaled 1.7× and rotated 20°, bilinear,
 //            blended over (pixman OVER with a bilinear transform);
 //   SmallAdd: 1000 additive 16 × 16 quads (pixman ADD of the premultiplied
@@ -58,7 +58,8 @@ void Rate(benchmark::State& state, double pixelsPerIteration) {
 
 // --- opaque copy ---
 void BM_Copy_Lanternkit(benchmark::State& state) {
-  platform::Surface dst(kW, kH, platform::PixelFormat::kARGB8888), src(512, 512, platform::PixelFormat::kARGB8888);
+  // An image without alpha is held as X8R8G8B8, as textures of opaque files are.
+  platform::Surface dst(kW, kH, platform::PixelFormat::kARGB8888), src(512, 512, platform::PixelFormat::kXRGB8888);
   FillImage(src, false);
   platform::RasterState st;
   st.texture = &src;
@@ -77,7 +78,7 @@ void BM_Copy_Lanternkit(benchmark::State& state) {
 void BM_Copy_Pixman(benchmark::State& state) {
   std::vector<uint32_t> dstPx(kW * kH), srcPx(512 * 512, 0xFF336699u);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dstPx.data(), kW * 4);
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 512, 512, srcPx.data(), 512 * 4);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, 512, 512, srcPx.data(), 512 * 4);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 100, 50, 512, 512);
     benchmark::ClobberMemory();
