@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "app/settings.h"
 #include "gfx/text/font_cache.h"
 #include "gfx/text/glyph_cache.h"
 #include "gfx/text/glyph_rasterizer.h"
@@ -20,8 +21,9 @@ uint32_t ScaleAlpha(uint32_t argb, float alpha) {
 // Maps box pixels to target pixels: scale, rotate, move.
 struct BoxToTarget {
   float x, y, cosA, sinA, scale;
+  float lift = 0;  // a vertical offset added after scaling (rotated with the text)
   void Map(float bx, float by, float& tx, float& ty) const {
-    float X = bx * scale, Y = by * scale;
+    float X = bx * scale, Y = by * scale + lift;
     tx = x + X * cosA - Y * sinA;
     ty = y + X * sinA + Y * cosA;
   }
@@ -29,7 +31,7 @@ struct BoxToTarget {
 
 }  // namespace
 
-TTextBox::TTextBox() { params_.face = kDefaultFontFile; }
+TTextBox::TTextBox() : offsetAfterScale_(GetSettingFlag("textspriterender")) { params_.face = kDefaultFontFile; }
 
 void TTextBox::SetText(const std::string& text) {
   if (text == text_) return;
@@ -129,9 +131,17 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
     top = height_ - layout_.height;
   else if (height_ > 0 && (valign_ & kVAlignCenter))
     top = (height_ - layout_.height) / 2.0f;
+  // The vertical placement is a whole number of pixels, scaled with the
+  // text or (the "textspriterender" variant) added after scaling; unscaled
+  // text lands in the same place either way.
+  top = std::round(top);
 
   const float radians = params.rotation * std::numbers::pi_v<float> / 180.0f;
-  const BoxToTarget map{params.x, params.y, std::cos(radians), std::sin(radians), params.scale};
+  BoxToTarget map{params.x, params.y, std::cos(radians), std::sin(radians), params.scale};
+  if (offsetAfterScale_) {
+    map.lift = top;
+    top = 0;
+  }
   TGlyphCache& cache = GlyphCache();
 
   auto drawGlyph = [&](const TTextRun& run, const TPlacedGlyph& g, float lineX, float baseY, float grow,

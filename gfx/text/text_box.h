@@ -55,6 +55,10 @@ class TTextBox {
   // previous draw while nothing changed but a whole-pixel move.
   void Draw(TTextTarget& target, const TTextDrawParams& params);
 
+  // Set from the setting "textspriterender" when the box is made: the
+  // vertical alignment offset is added after scaling instead of before.
+  bool OffsetAfterScale() const { return offsetAfterScale_; }
+
   // How many layouts ran (for tests and benchmarks).
   size_t LayoutCount() const { return layoutCount_; }
 
@@ -67,6 +71,7 @@ class TTextBox {
   };
   void BuildDrawList(const TTextDrawParams& params);
 
+  const bool offsetAfterScale_;
   std::string text_;
   TTextLayoutParams params_;
   float height_ = 0;

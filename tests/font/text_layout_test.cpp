@@ -259,3 +259,29 @@ TEST_F(TextLayoutTest, RedrawsFollowHoverAndWholePixelMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextLayoutTest, TextSpriteRenderAddsTheOffsetAfterScaling) {
+  auto firstInkedRow = [&](bool afterScale, float scale) {
+    SetSetting("textspriterender", afterScale ? "1" : "0");
+    TTextBox box;
+    EXPECT_EQ(box.OffsetAfterScale(), afterScale);
+    box.SetFont("fonts/default.mvec", 20, 0xFF000000);
+    box.SetSize(100, 100);
+    box.SetAlignment(kVAlignBottom);  // 80 pixels above the one line
+    box.SetText("T");
+    TArgbSurface s(100, 300, 0xFFFFFFFF);
+    TTextDrawParams params;
+    params.scale = scale;
+    box.Draw(s, params);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (s.Pixel(x, y) != 0xFFFFFFFFu) return y;
+    return -1;
+  };
+  EXPECT_EQ(firstInkedRow(false, 1), firstInkedRow(true, 1));
+  EXPECT_NEAR(firstInkedRow(false, 2) - firstInkedRow(true, 2), 80, 1);
+}
+
+}  // namespace
