@@ -314,6 +314,7 @@ bool TDisplay::StartFrame(bool clear) {
 
 void TDisplay::FinishFrame(bool present) {
   platform::DrawDevice* dev = Device();
+  bool wasOpen = sceneOpen;
   sceneOpen = false;
   if (!dev) return;
   platform::DeviceStatus st = dev->EndScene();
@@ -321,6 +322,8 @@ void TDisplay::FinishFrame(bool present) {
     MarkBroken();
     return;
   }
+  // A frame that never began is not shown.
+  if (!wasOpen) return;
   if (!present || (presentationSuppressed && presentationSuppressed())) return;
   {
     std::lock_guard<std::recursive_mutex> hold(context_.Lock());
