@@ -183,6 +183,8 @@ TPlatformEvent TPlatform::Translate(const platform::NativeMessage& m) {
         }
         if (m.vk == platform::vk::kF1) {
           d.overlayOn = !d.overlayOn;
+          // Show (or take away) the overlay at once, not at the next change.
+          if (d.hooks.invalidate) d.hooks.invalidate();
           return Event(kEventNone);
         }
       }

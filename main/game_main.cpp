@@ -6,6 +6,7 @@
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "main/display_setup.h"
 #include "main/platform_main.h"
 #include "platform/native_window.h"
 #include "res/strings/string_table.h"
@@ -66,10 +67,9 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   platform->SetWindowTitle(title);
   if (GetSettingFlag("verbosedebug")) Log("Window title: %s", title.c_str());
 
-  // The logical screen is 800 x 600; the window shows it at that size until
-  // the display takes over the window.
-  data->mainWindow->SetClientSize(800, 600);
+  // 2. The display at 800 x 600, windowed unless "fullscreen" asks.
   data->mainWindow->Show();
+  TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
   // 2. The screen root at the bottom of the modal stack. (The display will
   // supply its own root window once it exists.)
