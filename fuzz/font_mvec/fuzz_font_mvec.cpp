@@ -5,6 +5,11 @@
 // is then loaded by name through the font cache from a memory file and
 // used to lay out and draw marked-up text. The input buffer is exactly the
 // font image, so any read past it is caught by AddressSanitizer.
+//
+// Inputs that do not start with "MVC4" are also laid out and drawn as
+// marked-up text with the built-in font in a narrow box (the first byte
+// picks UTF-8 mode and the box width), so the markup reader and the line
+// breaker see arbitrary text; a layout that never ends shows as a timeout.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,10 +21,31 @@
 #include "gfx/text/glyph_rasterizer.h"
 #include "gfx/text/text_box.h"
 #include "gfx/text/vector_font.h"
+#include "app/settings.h"
 #include "res/file_system.h"
+
+namespace {
+
+void LayOutMarkup(const std::string& text) {
+  const unsigned char first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  SetSetting("utf8mode", (first & 1) ? "1" : "0");
+  TTextBox box;
+  box.SetFont(kBuiltinFontName, 8 + (first >> 4), 0xFF000000);
+  box.SetSize(static_cast<float>((first >> 1) & 7) * 12.0f, 30);
+  box.SetAlignment(first >> 5);
+  box.SetText(text);
+  float w, h;
+  box.GetTextExtent(w, h);
+  box.GetLinkAt(5, 5);
+  TArgbSurface surface(40, 30, 0xFFFFFFFF);
+  box.Draw(surface, TTextDrawParams{1.25f, -3, 15, 0.75f, 0.5f});
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string image(reinterpret_cast<const char*>(data), size);
+  if (image.compare(0, 4, "MVC4") != 0) LayOutMarkup(image);
   auto font = TVectorFont::Parse(image);
   if (font) {
     for (uint32_t code : {0u, 32u, 65u, 87u, 0xFFFFFFFFu}) font->FindGlyph(code);
