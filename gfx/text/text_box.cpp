@@ -12,6 +12,10 @@
 
 namespace {
 
+// Glyphs placed farther than this many pixels from the target's origin are
+// not drawn.
+constexpr float kMaxTextCoordinate = 1.0e7f;
+
 uint32_t ScaleAlpha(uint32_t argb, float alpha) {
   if (alpha >= 1.0f) return argb;
   float a = static_cast<float>(argb >> 24) * std::max(0.0f, alpha);
@@ -113,12 +117,15 @@ void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
   // previous draw's images serve at shifted places.
   const TTextDrawParams& old = drawListParams_;
   const float dx = params.x - old.x, dy = params.y - old.y;
+  int ix = 0, iy = 0;
   if (!drawListValid_ || params.rotation != old.rotation || params.scale != old.scale ||
-      params.alpha != old.alpha || dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e6f ||
+      params.alpha != old.alpha || !(dx == std::floor(dx)) || !(dy == std::floor(dy)) || std::fabs(dx) > 1e6f ||
       std::fabs(dy) > 1e6f) {
     BuildDrawList(params);
+  } else {
+    ix = static_cast<int>(dx);
+    iy = static_cast<int>(dy);
   }
-  const int ix = static_cast<int>(params.x - drawListParams_.x), iy = static_cast<int>(params.y - drawListParams_.y);
   for (const TDrawItem& item : drawList_) target.BlendCoverage(item.x + ix, item.y + iy, *item.image, item.argb);
 }
 
@@ -148,6 +155,9 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
                        uint32_t argb) {
     float tx, ty;
     map.Map(lineX + g.x / 4.0f, baseY, tx, ty);
+    // Far outside any target (or not a number): nothing to draw, and the
+    // pixel arithmetic below stays within int.
+    if (!(std::fabs(tx) <= kMaxTextCoordinate && std::fabs(ty) <= kMaxTextCoordinate)) return;
     // Glyphs sit on quarter pixels: the whole pixel goes to the target, the
     // quarter into the rasterised (and cached) image.
     long qx = std::lround(tx * 4.0f), qy = std::lround(ty * 4.0f);

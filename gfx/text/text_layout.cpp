@@ -1,6 +1,7 @@
 #include "gfx/text/text_layout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "app/log.h"
@@ -11,6 +12,15 @@
 namespace {
 
 constexpr uint32_t kSpace = 32, kNewline = 10, kSoftHyphen = 173;
+
+// Attribute numbers are read like atoi but kept within `lo`..`hi`, so that
+// absurd values in text cannot overflow the layout's arithmetic.
+int TagNumber(const std::string& value, long lo, long hi) {
+  long v = std::strtol(value.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp(v, lo, hi));
+}
+constexpr long kMaxFontSize = 1000;     // pixels
+constexpr long kMaxTagPixels = 100000;  // tab positions, break padding, outline widths
 
 struct FontEntry {
   std::string face;
@@ -84,11 +94,11 @@ class Layouter {
     auto is = [&](const char* name) { return tag.rfind(name, 0) == 0; };
     std::string value;
     if (is("br")) {
-      EndLine(FindTagAttribute(tag, "pad", value) ? std::atoi(value.c_str()) : 0);
+      EndLine(FindTagAttribute(tag, "pad", value) ? TagNumber(value, 0, kMaxTagPixels) : 0);
     } else if (is("/p")) {
       EndLine(0);
     } else if (is("a")) {
-      style_.linkId = FindTagAttribute(tag, "id", value) ? std::atoi(value.c_str()) : 0;
+      style_.linkId = FindTagAttribute(tag, "id", value) ? TagNumber(value, INT_MIN, INT_MAX) : 0;
       uint32_t c;
       if (FindTagAttribute(tag, "color", value) && ParseRgbColor(value, c)) {
         style_.color = c;
@@ -121,7 +131,8 @@ class Layouter {
     } else if (is("font")) {
       if (style_.fonts.size() <= kTextStackDepth) {
         FontEntry entry = style_.fonts.back();
-        if (FindTagAttribute(tag, "size", value) && std::atoi(value.c_str()) > 0) entry.size = std::atoi(value.c_str());
+        if (FindTagAttribute(tag, "size", value) && TagNumber(value, 0, kMaxFontSize) > 0)
+          entry.size = TagNumber(value, 0, kMaxFontSize);
         uint32_t c;
         if (FindTagAttribute(tag, "color", value) && ParseFontColor(value, c)) entry.color = c;
         if (FindTagAttribute(tag, "face", value)) entry.face = value;
@@ -138,14 +149,14 @@ class Layouter {
     } else if (is("outline")) {
       uint32_t c;
       if (FindTagAttribute(tag, "color", value) && ParseRgbColor(value, c)) style_.outlineColor = c;
-      style_.outlineWidth = FindTagAttribute(tag, "size", value) ? std::max(0, std::atoi(value.c_str())) : 2;
+      style_.outlineWidth = FindTagAttribute(tag, "size", value) ? TagNumber(value, 0, kMaxTagPixels) : 2;
       runOpen_ = false;
     } else if (is("/outline")) {
       style_.outlineWidth = 0;
       runOpen_ = false;
     } else if (is("tab")) {
       if (FindTagAttribute(tag, "pos", value)) {
-        tabPos_ = std::max(0, std::atoi(value.c_str()));
+        tabPos_ = TagNumber(value, 0, kMaxTagPixels);
         pen_ = static_cast<float>(tabPos_) * 4.0f;
         giveBack_ = 0;
         runOpen_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,34 @@ TEST_F(TextLayoutTest, TextSpriteRenderAddsTheOffsetAfterScaling) {
   };
   EXPECT_EQ(firstInkedRow(false, 1), firstInkedRow(true, 1));
   EXPECT_NEAR(firstInkedRow(false, 2) - firstInkedRow(true, 2), 80, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextLayoutTest, AbsurdNumbersAndPositionsAreHarmless) {
+  TTextLayout layout = Lay("a<tab pos='99999999999'>b<font size='99999999999'>c</font><br pad='-5'>d");
+  ASSERT_EQ(layout.lines.size(), 2u);
+  const TTextLine& first = layout.lines[0];
+  ASSERT_EQ(first.runs.size(), 3u);
+  EXPECT_EQ(first.runs[1].tabPos, 100000);
+  EXPECT_EQ(first.runs[2].size, 1000);
+  EXPECT_FLOAT_EQ(layout.lines[1].height, 20);  // a negative pad adds nothing
+
+  // Drawn far away, at a position that is not a number, or after a
+  // tab far beyond any target: nothing lands on the surface.
+  TTextBox box;
+  box.SetFont("fonts/default.mvec", 20, 0xFF000000);
+  box.SetText("x<tab pos='99999999'>y");
+  TArgbSurface s(40, 30, 0xFFFFFFFF);
+  for (float x : {1.0e30f, -1.0e12f, NAN, INFINITY}) {
+    box.Draw(s, TTextDrawParams{x, 5});
+    box.Draw(s, TTextDrawParams{5, x});
+  }
+  for (uint32_t p : s.Pixels()) ASSERT_EQ(p, 0xFFFFFFFFu);
+  box.Draw(s, TTextDrawParams{2, 2});
+  EXPECT_NE(s.Pixels(), std::vector<uint32_t>(40 * 30, 0xFFFFFFFFu));
 }
 
 }  // namespace
