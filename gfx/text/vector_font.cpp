@@ -49,7 +49,9 @@ std::shared_ptr<const TVectorFont> TVectorFont::Parse(std::string image, std::st
 
   // Ascent from 'W'; descent from the deepest ASCII glyph other than '_'.
   int w = font->FindGlyph('W');
-  float ascent = w >= 0 ? -font->glyphs_[w].yMin / 128.0f : 0.0f;
+  // A 'W' whose ink starts below the baseline gives no ascent (a negative
+  // one would leave no room above the line and break the shrink factors).
+  float ascent = w >= 0 ? std::max(0.0f, -font->glyphs_[w].yMin / 128.0f) : 0.0f;
   float descent = 0;
   for (const TGlyphRecord& g : font->glyphs_) {
     if (g.code > 127) break;

@@ -48,6 +48,19 @@ TEST(VectorFontTest, AscentDescentAndShrink) {
   EXPECT_NEAR(font->Shrink(font->FindGlyph(0x100)), (3.0f + 0.05f * 13.0f / 0.8f) / 8.0f, 1e-5f);
 }
 
+TEST(VectorFontTest, GlyphBelowTheBaselineGivesNoNegativeAscent) {
+  // 'W' hangs 1 to 2 px below the baseline; ';' reaches 6 px up.
+  auto font = TVectorFont::Parse(
+      BuildFontImage({RectGlyph(';', 0, -768, 128, 0, 256), RectGlyph('W', 0, 128, 1024, 256, 1152)}));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->Ascent(), 0.0f);
+  EXPECT_FLOAT_EQ(font->Descent(), 2.0f);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_GT(font->Shrink(i), 0.0f) << i;
+    EXPECT_LE(font->Shrink(i), 1.0f) << i;
+  }
+}
+
 TEST(VectorFontTest, DamagedImagesAreRefused) {
   std::string good = BuildFontImage(SmallFont());
   std::string unsorted = BuildFontImage({RectGlyph('b', 0, -10, 10, 0, 10), RectGlyph('a', 0, -10, 10, 0, 10)});
