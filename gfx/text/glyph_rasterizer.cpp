@@ -136,8 +136,12 @@ std::vector<TGlyphEdge> GrowEdges(const std::vector<TGlyphEdge>& edges, float ra
   if (edges.empty() || !(radius > 0)) return edges;
   radius = std::min(radius, kMaxGrowRadius);
   std::vector<TGlyphEdge> out = edges;
-  for (float ring = radius; ring > 0; ring -= 1.0f) {
-    int steps = std::max(8, static_cast<int>(std::ceil(2.0f * 3.14159265f * ring / 0.75f)));
+  // Rings one pixel apart with copies 0.75 pixel apart along each; for
+  // large radii (large text, whose strokes are wide) at most four rings of
+  // at most 32 copies, which bounds the work.
+  const float ringStep = std::max(1.0f, radius / 4.0f);
+  for (float ring = radius; ring > 0; ring -= ringStep) {
+    int steps = std::clamp(static_cast<int>(std::ceil(2.0f * 3.14159265f * ring / 0.75f)), 8, 32);
     for (int k = 0; k < steps; ++k) {
       float angle = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(steps);
       float ox = ring * std::cos(angle), oy = ring * std::sin(angle);

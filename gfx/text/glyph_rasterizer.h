@@ -35,7 +35,8 @@ inline constexpr float kMaxGrowRadius = 16.0f;
 TCoverageImage RasterizeEdges(const std::vector<TGlyphEdge>& edges, const TGlyphTransform& m, float dx, float dy);
 
 // `edges` with copies moved around rings of radius `radius`, radius − 1 …
-// (at most 0.75 pixel apart along each ring): under the nonzero rule their
+// (at most 0.75 pixel apart along each ring; sparser beyond a radius of
+// four pixels, with at most four rings of 32 copies): under the nonzero rule their
 // union is the outline grown by `radius` font pixels in every direction,
 // with crisp antialiased edges. (Where copies overlap inside a rim pixel
 // their partial coverages add up, so the rim comes out slightly heavier
