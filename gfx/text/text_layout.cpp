@@ -19,7 +19,7 @@ int TagNumber(const std::string& value, long lo, long hi) {
   long v = std::strtol(value.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp(v, lo, hi));
 }
-constexpr long kMaxFontSize = 1000;     // pixels
+constexpr long kMaxFontSize = 400;      // pixels: most of the 800 × 600 screen
 constexpr long kMaxTagPixels = 100000;  // tab positions, break padding, outline widths
 
 struct FontEntry {

@@ -295,7 +295,7 @@ TEST_F(TextLayoutTest, AbsurdNumbersAndPositionsAreHarmless) {
   const TTextLine& first = layout.lines[0];
   ASSERT_EQ(first.runs.size(), 3u);
   EXPECT_EQ(first.runs[1].tabPos, 100000);
-  EXPECT_EQ(first.runs[2].size, 1000);
+  EXPECT_EQ(first.runs[2].size, 400);
   EXPECT_FLOAT_EQ(layout.lines[1].height, 20);  // a negative pad adds nothing
 
   // Drawn far away, at a position that is not a number, or after a
