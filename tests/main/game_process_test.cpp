@@ -152,7 +152,12 @@ TEST_F(GameProcessTest, WindowUnderXvfbClosesOnACloseRequest) {
   // The close request asks first; "y" answers yes and the game ends before
   // the script runs out.
   std::string replay = Write("r.txt", "wait 100\nmove 10 10\nclose\nwait 100\nkey y\nwait 1000\n");
-  ProcessResult r = Start("--multiple --replay=" + replay, "", "xvfb-run -a -s '-screen 0 1024x768x24'");
+  // The real window loads the system's X11 and GL libraries, whose own
+  // allocations the leak checker cannot trace; the game's code is
+  // leak-checked by the headless runs above. No sound card is needed.
+  ProcessResult r = Start("--multiple --replay=" + replay,
+                          "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                          "xvfb-run -a -s '-screen 0 1024x768x24'");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(LogText().find("Game main loop ended"), std::string::npos);
 }
