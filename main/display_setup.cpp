@@ -8,6 +8,7 @@
 #include "gfx/geometry.h"
 #include "gfx/renderer.h"
 #include "gfx/screenshot.h"
+#include "gfx/text/screen/debug_overlay.h"
 #include "gfx/texture.h"
 #include "ui/window_manager.h"
 #include "ui/window_renderer.h"
@@ -78,6 +79,7 @@ TEngineDisplay::TEngineDisplay(TPlatform& platform, TWindowManager* windowManage
     display_->presentationSuppressed = [windowManager] { return windowManager->DrawingSuspended(); };
   }
   TRenderer::Get().SetDisplay(display_.get());
+  InstallDebugOverlay(TRenderer::Get());
   display_->SetDisplay(width, height, fullScreen);
   windowRenderer_ = std::make_unique<WindowRenderer>(*display_);
   SetWindowRenderer(windowRenderer_.get());

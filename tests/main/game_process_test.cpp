@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gfx/image_codec.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
 
@@ -145,6 +146,30 @@ TEST_F(GameProcessTest, SecondCopyRaisesTheFirstAndExitsZero) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(first->TakeRaiseRequest());
   EXPECT_FALSE(platform::FileExists(dataHome_ + "/Quillmark/brambly/logfile.txt"));
+}
+
+// Red pixels in the overlay's corner of an 800 x 600 screenshot, or -1 when
+// the file is not such a PNG.
+int OverlayRedPixels(const std::string& path) {
+  TDecodedImage image;
+  if (!DecodePng(ReadAll(path), image) || image.width != 800 || image.height != 600) return -1;
+  int red = 0;
+  for (unsigned y = 0; y < 64; ++y) {
+    for (unsigned x = 0; x < 300; ++x) {
+      uint32_t p = image.canvas[y * image.side + x];
+      if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++red;
+    }
+  }
+  return red;
+}
+
+TEST_F(GameProcessTest, ScreenshotAfterAltF1ShowsTheOverlay) {
+  std::string replay = Write("r.txt", "wait 200\nscreenshot " + dir_ + "/before.png\nkey alt+F1\nwait 200\nscreenshot " +
+                                          dir_ + "/after.png\nquit\n");
+  ProcessResult r = Start("--headless --multiple --replay=" + replay);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(OverlayRedPixels(dir_ + "/before.png"), 0);
+  EXPECT_GT(OverlayRedPixels(dir_ + "/after.png"), 200);
 }
 
 TEST_F(GameProcessTest, WindowUnderXvfbClosesOnACloseRequest) {
