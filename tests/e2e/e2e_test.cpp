@@ -1,42 +1,22 @@
 // Runs the game on the replay scripts of this folder and checks the exit
 // code and the log.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "platform/files.h"
+#include "../common/game_process.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using game_process::ReadAll;
 
 class ReplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* t = getenv("LK_TEST_TMP");
-    dir_ = std::string(t ? t : "/tmp") + "/e2e_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           "_" + std::to_string(getpid());
-    platform::MakeDirectories(dir_);
-  }
+  void SetUp() override { dir_ = game_process::TestFolder("e2e_"); }
   // Runs a replay of this folder; `gameDir` (optional) is a game folder of
   // this folder to run in instead of the real assets.
   int Play(const std::string& replay, const std::string& gameDir = "") {
-    std::string cmd = "cd " + dir_ + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + dir_ +
-                      "/data' timeout 60 " LK_BIN_DIR "/brambly --headless --multiple --replay=" LK_E2E_DIR "/" +
-                      replay + " options=verbosedebug=1";
-    if (!gameDir.empty()) cmd += " -wd=" LK_E2E_DIR "/" + gameDir;
-    cmd += " >" + dir_ + "/out.txt 2>" + dir_ + "/err.txt";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/" + replay + " options=verbosedebug=1";
+    if (!gameDir.empty()) args += " -wd=" LK_E2E_DIR "/" + gameDir;
+    return game_process::RunGame(dir_, dir_ + "/data", args).exitCode;
   }
   std::string Err() { return ReadAll(dir_ + "/err.txt"); }
   std::string Log() { return ReadAll(dir_ + "/data/Quillmark/brambly/logfile.txt"); }

@@ -1,38 +1,25 @@
 // Runs the game executable as a player or a host would and checks what it
 // leaves behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "../common/game_process.h"
 #include "gfx/image_codec.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out, err;
-};
+using game_process::ProcessResult;
+using game_process::ReadAll;
 
 class GameProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* t = getenv("LK_TEST_TMP");
-    dir_ = std::string(t ? t : "/tmp") + "/game_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-           "_" + std::to_string(getpid());
-    platform::MakeDirectories(dir_);
+    dir_ = game_process::TestFolder("game_");
     dataHome_ = dir_ + "/data";
   }
 
@@ -44,15 +31,7 @@ class GameProcessTest : public ::testing::Test {
 
   // env: extra "NAME=value " assignments; args: the command line.
   ProcessResult Start(const std::string& args, const std::string& env = "", const std::string& prefix = "") {
-    std::string cmd = "cd " + dir_ + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME='" + dataHome_ + "' " + env +
-                      " timeout 60 " + prefix + " " + LK_BIN_DIR "/brambly " + args + " >" + dir_ + "/out.txt 2>" + dir_ +
-                      "/err.txt";
-    int status = std::system(cmd.c_str());
-    ProcessResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(dir_ + "/out.txt");
-    r.err = ReadAll(dir_ + "/err.txt");
-    return r;
+    return game_process::RunGame(dir_, dataHome_, args, env, prefix);
   }
 
   std::string LogText() { return ReadAll(dataHome_ + "/Quillmark/brambly/logfile.txt"); }
