@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/log_and_files.h"
 #include "app/log.h"
 #include "app/platform_time.h"
 #include "platform/time.h"
@@ -107,7 +108,7 @@ class FakeButton : public ProbeWindow, public TPressable {
   bool isDefault = false, isCancel = false, hideOnPress = false;
 };
 
-class UiTestBase : public ::testing::Test {
+class UiTestBase : public ::testing::Test, protected LogAndMemoryFiles {
  protected:
   void SetUp() override {
     platform::UseVirtualTime(true);
@@ -115,16 +116,13 @@ class UiTestBase : public ::testing::Test {
     SetPlatformTimeBase(platform::TimeGetTime());
     SetAssetManager(&assets_);
     SetWindowRenderer(&renderer_);
-    listener_ = AddLogListener([this](const std::string& line) { log_.push_back(line); });
     manager_ = std::make_unique<TWindowManager>();
     manager_->SetForegroundQuery([this] { return foreground_; });
     SetSwallowNextChar(false);
   }
   void TearDown() override {
     manager_.reset();
-    RemoveLogListener(listener_);
     SetWindowRenderer(nullptr);
-    for (const std::string& name : names_) AddMemoryFile(name, nullptr, 0);
     SetAssetManager(nullptr);
     platform::UseVirtualTime(false);
   }
@@ -162,29 +160,10 @@ class UiTestBase : public ::testing::Test {
     e.modifiers = mods;
     manager_->HandlePlatformEvent(e);
   }
-  void AddFile(const std::string& name, const std::string& text) {
-    files_.push_back(text);
-    names_.push_back(name);
-    AddMemoryFile(name, files_.back().data(), files_.back().size());
-  }
-  bool Logged(const std::string& fragment) const {
-    for (const std::string& l : log_)
-      if (l.find(fragment) != std::string::npos) return true;
-    return false;
-  }
-  std::string AllLog() const {
-    std::string all;
-    for (const std::string& l : log_) all += l + "\n";
-    return all;
-  }
 
   TAssetManager assets_;
   RecordingRenderer renderer_;
   std::unique_ptr<TWindowManager> manager_;
   std::vector<std::string> events_;
-  std::vector<std::string> log_;
-  std::list<std::string> files_;
-  std::vector<std::string> names_;
   bool foreground_ = true;
-  int listener_ = 0;
 };
