@@ -12,6 +12,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LK_RASTER_AVX2 1
+#endif
+#include <atomic>
 
 namespace platform {
 namespace {
@@ -99,6 +104,97 @@ inline uint32_t Blend(uint32_t d, uint32_t s) {
   }
 }
 
+// --- Additive rows: an untinted straight-alpha image added one texel per
+// pixel, dst = sat(dst + src·a/255) per channel (alpha included), the most
+// common particle and light effect. Plain, SSE2 and AVX2 forms compute the
+// same bits: (t + (t >> 8)) >> 8 with t = c·a + 128 equals (t·257) >> 16,
+// which is one high-half multiply in 16-bit lanes.
+
+void AddRowsPlain(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
+  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch)
+    for (int i = 0; i < n; ++i) d[i] = AddSat(d[i], Scale(s[i], s[i] >> 24));
+}
+
+#if defined(__SSE2__)
+// Four pixels: every channel times its pixel's alpha over 255, added with
+// saturation to four target pixels.
+inline __m128i AddScaled4(__m128i dst, __m128i src) {
+  const __m128i lane = _mm_set1_epi32(0x00FF00FF), round = _mm_set1_epi16(128), div = _mm_set1_epi16(257);
+  __m128i rb = _mm_and_si128(src, lane);  // blue, red in 16-bit lanes
+  __m128i ag = _mm_srli_epi16(src, 8);    // green, alpha
+  __m128i aa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ag, 0xF5), 0xF5);
+  rb = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(rb, aa), round), div);
+  ag = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(ag, aa), round), div);
+  return _mm_adds_epu8(dst, _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
+}
+
+void AddRowsSse2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
+  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      _mm_storeu_si128(dp, AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+    }
+    for (; i < n; ++i) d[i] = AddSat(d[i], Scale(s[i], s[i] >> 24));
+  }
+}
+#endif
+
+#if defined(LK_RASTER_AVX2)
+// Eight pixels at a time; the alpha byte is spread over both 16-bit lanes
+// of its pixel with one byte shuffle.
+__attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s,
+                                                 ptrdiff_t sPitch, int n, int rows) {
+  const __m256i lane = _mm256_set1_epi32(0x00FF00FF), round = _mm256_set1_epi16(128),
+                div = _mm256_set1_epi16(257);
+  const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                          3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+      __m256i aa = _mm256_shuffle_epi8(px, spread);
+      __m256i rb = _mm256_and_si256(px, lane);
+      __m256i ag = _mm256_srli_epi16(px, 8);
+      rb = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(rb, aa), round), div);
+      ag = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(ag, aa), round), div);
+      __m256i* dp = reinterpret_cast<__m256i*>(d + i);
+      _mm256_storeu_si256(dp, _mm256_adds_epu8(_mm256_loadu_si256(dp), _mm256_or_si256(rb, _mm256_slli_epi16(ag, 8))));
+    }
+    if (i + 4 <= n) {
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      _mm_storeu_si128(dp, AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+      i += 4;
+    }
+    for (; i < n; ++i) d[i] = AddSat(d[i], Scale(s[i], s[i] >> 24));
+  }
+}
+#endif
+
+using AddRowsFn = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, ptrdiff_t, int, int);
+
+AddRowsFn AddRowsFor(RasterSimd level) {
+#if defined(LK_RASTER_AVX2)
+  if (level >= RasterSimd::kAvx2) return &AddRowsAvx2;
+#endif
+#if defined(__SSE2__)
+  if (level >= RasterSimd::kSse2) return &AddRowsSse2;
+#endif
+  return &AddRowsPlain;
+}
+
+// Chosen on first use from what the processor offers; RasterUseSimd changes it.
+std::atomic<AddRowsFn> gAddRows{nullptr};
+
+inline void AddRows(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
+  AddRowsFn fn = gAddRows.load(std::memory_order_relaxed);
+  if (!fn) {
+    fn = AddRowsFor(RasterSimdSupported());
+    gAddRows.store(fn, std::memory_order_relaxed);
+  }
+  fn(d, dPitch, s, sPitch, n, rows);
+}
+
 inline int32_t ClampI(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 template <int S>
@@ -143,28 +239,10 @@ void Span(uint32_t* d, int n, SpanCtx& c) {
       for (int i = 0; i < n; ++i) d[i] = src[i] | 0xFF000000u;
       return;
     }
-#if defined(__SSE2__)
     if constexpr (C == kColorWhite && B == kOpAdd) {
-      // Four pixels at a time, the same arithmetic as Scale and AddSat.
-      int i = 0;
-      const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
-      for (; i + 4 <= n; i += 4) {
-        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-        __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
-        __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
-        lo = _mm_add_epi16(_mm_mullo_epi16(lo, alo), round);
-        hi = _mm_add_epi16(_mm_mullo_epi16(hi, ahi), round);
-        lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-        __m128i scaled = _mm_packus_epi16(lo, hi);
-        __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-        _mm_storeu_si128(dp, _mm_adds_epu8(_mm_loadu_si128(dp), scaled));
-      }
-      for (; i < n; ++i) d[i] = Blend<B>(d[i], src[i]);
+      AddRows(d, 0, src, 0, n, 1);
       return;
     }
-#endif
     for (int i = 0; i < n; ++i) {
       uint32_t s = src[i];
       if constexpr (C == kColorConst) s = Modulate(s, c.color);
@@ -245,6 +323,24 @@ uint32_t ChannelOf(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 constexpr float kFixedLimit = 16384.0f;
 
 }  // namespace
+
+RasterSimd RasterSimdSupported() {
+#if defined(LK_RASTER_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return RasterSimd::kAvx2;
+#endif
+#if defined(__SSE2__)
+  return RasterSimd::kSse2;
+#else
+  return RasterSimd::kNone;
+#endif
+}
+
+RasterSimd RasterUseSimd(RasterSimd level) {
+  level = std::min(level, RasterSimdSupported());
+  gAddRows.store(AddRowsFor(level), std::memory_order_relaxed);
+  return level;
+}
 
 void RasterTriangle(Surface& target, const RasterState& st, const RasterVertex& A, const RasterVertex& B,
                     const RasterVertex& C) {
@@ -510,6 +606,10 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
       const uint32_t* src = ctx.tex + (v >> 16) * ctx.pitch + (u >> 16);
       for (int r = 0; r < rows; ++r, src += ctx.pitch)
         std::memcpy(target.Row(iy + r) + ix, src, sizeof(uint32_t) * size_t(n));
+      return true;
+    }
+    if (colorSource == kColorWhite && op == kOpAdd) {
+      AddRows(target.Row(iy) + ix, target.Pitch(), ctx.tex + (v >> 16) * ctx.pitch + (u >> 16), ctx.pitch, n, rows);
       return true;
     }
     for (int r = 0; r < rows; ++r, v += 65536) {

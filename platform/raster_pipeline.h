@@ -42,6 +42,14 @@ struct RasterState {
   float offsetX = 0, offsetY = 0;  // added to every vertex position
 };
 
+// Vector instruction sets the inner loops can use. The best one the
+// processor offers is used unless limited; every level draws the same pixels.
+enum class RasterSimd : int { kNone, kSse2, kAvx2 };
+RasterSimd RasterSimdSupported();
+// Limits the inner loops to `level` (never above what is supported) and
+// returns the level now in use; lets tests and benchmarks run each form.
+RasterSimd RasterUseSimd(RasterSimd level);
+
 // Primitive kinds, numbered as the device's.
 enum RasterPrimitive : int {
   kRasterLineList = 2,
