@@ -1,0 +1,116 @@
+#include "gfx/sprite/animation_library.h"
+
+#include <string>
+
+#include "app/log.h"
+#include "script/lang/lua.h"
+#include "script/lua_handles.h"
+#include "script/script_code.h"
+
+const char kAnimationLibrarySource[] = R"LUA(
+alpha = 1
+alphadelta = 0
+alphacount = 0
+
+-- The frame delay shared by frames() and showFrame().
+local frameDelay = 16
+
+function delay(ms)
+  frameDelay = ms
+end
+
+function pause(ms)
+  WaitLuaNextFrame(ms)
+end
+
+function showFrame()
+  WaitLuaNextFrame(frameDelay)
+end
+
+function fadeout(n)
+  alphadelta = -alpha / n
+  alphacount = n
+end
+
+function fadein(n)
+  alphadelta = (1 - alpha) / n
+  alphacount = n
+end
+
+function setAlpha(a)
+  alpha = a
+  SetAlpha(a)
+end
+
+function frames(t)
+  count = table.getn(t)
+  for i = 1, count do
+    frame = t[i]
+    if alphacount ~= 0 then
+      alpha = alpha + alphadelta
+      SetAlpha(alpha)
+      alphacount = alphacount - 1
+      if alphacount == 0 then
+        alphadelta = 0
+      end
+    end
+    SetCurrentFrame(frame - 1)
+    WaitLuaNextFrame(frameDelay)
+  end
+end
+
+function loop(n, t)
+  for i = 1, n do
+    frames(t)
+  end
+end
+
+function run(t)
+  local name = t[1]
+  local image = t.image or ""
+  local mask = t.mask or ""
+  local fn = t.anim or "DoAnim"
+  if Load(name, image, mask) then
+    local f = loadstring(GetScript() .. "; " .. fn .. "()")
+    if f then
+      f()
+    end
+  end
+end
+
+function die()
+  Die()
+end
+
+function halt()
+  Pause(true, -1)
+end
+
+function stop(depth)
+  Pause(true, depth or -1)
+end
+
+function isPlaying(depth)
+  return IsPlaying(depth or -1)
+end
+
+function endReferences()
+end
+
+function random(a, b)
+  return Random(a, b)
+end
+)LUA";
+
+bool RunAnimationLibrary(lua_State* L) {
+  int top = lua_gettop(L);
+  int status = LoadChunk(L, kAnimationLibrarySource, "ganimationscript");
+  if (status != 0) {
+    const char* msg = lua_tostring(L, -1);
+    Log("Lua error: %s", msg ? msg : "(error object is not a string)");
+  } else {
+    status = CallWithAlert(L, 0, 0);
+  }
+  lua_settop(L, top);
+  return status == 0;
+}
