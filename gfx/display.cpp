@@ -43,6 +43,7 @@ TDisplay::TDisplay(TPlatformData& data) : data_(data) { gDisplay = this; }
 
 TDisplay::~TDisplay() {
   if (gDisplay == this) gDisplay = nullptr;
+  if (platform::NativeWindow* w = Window()) w->SetWakeHandler(nullptr);
   if (data_.hooks.displayHealthy) {
     data_.hooks.displayHealthy = nullptr;
     data_.hooks.displayLost = nullptr;
@@ -267,6 +268,7 @@ void TDisplay::Established() {
   vsync = GetSettingFlag("vsync");
   dev->SetVSync(vsync);
   if (context_.cursor[0].texture || context_.cursor[1].texture) ApplyCursor();
+  if (platform::NativeWindow* w = Window()) w->SetWakeHandler([this] { PresentCursorFrame(); });
   ready = true;
   RestoreAssets();
   if (redrawAll) redrawAll();
@@ -328,6 +330,7 @@ void TDisplay::FinishFrame(bool present) {
   {
     std::lock_guard<std::recursive_mutex> hold(context_.Lock());
     if (context_.cursorNeedsRestore) RestoreMouseImage();
+    TrackPointer(*dev);
     st = dev->Present();
   }
   if (st == platform::DeviceStatus::kOk) return;
@@ -490,16 +493,40 @@ void TDisplay::RestoreMouseImage() {
   ApplyCursor();
 }
 
-void TDisplay::UpdateCursor() {
+bool TDisplay::DrawsSoftwareCursor() {
   std::lock_guard<std::recursive_mutex> hold(context_.Lock());
   platform::DrawDevice* dev = Device();
+  return dev && !broken && dev->DrawsSoftwareCursor() && dev->CursorVisible();
+}
+
+void TDisplay::UpdateCursor() {
   platform::NativeWindow* w = Window();
-  if (!dev || !w || broken || (presentationSuppressed && presentationSuppressed())) return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(context_.Lock());
+    platform::DrawDevice* dev = Device();
+    if (!dev || !w || broken || (presentationSuppressed && presentationSuppressed())) return;
+    TrackPointer(*dev);
+    if (!dev->CursorStale() || !dev->ComposeCursor()) return;
+  }
+  // The window is shown on the message thread: wake it to show the frame
+  // just composed (PresentCursorFrame).
+  w->Wake();
+}
+
+void TDisplay::TrackPointer(platform::DrawDevice& dev) {
+  platform::NativeWindow* w = Window();
+  if (!w) return;
   int x = 0, y = 0;
   w->MousePosition(x, y);
-  dev->WindowToBackBuffer(x, y);
-  dev->SetCursorPosition(x, y);
-  dev->RefreshCursor();
+  dev.WindowToBackBuffer(x, y);
+  dev.SetCursorPosition(x, y);
+}
+
+void TDisplay::PresentCursorFrame() {
+  std::lock_guard<std::recursive_mutex> hold(context_.Lock());
+  platform::DrawDevice* dev = Device();
+  if (!dev || broken || (presentationSuppressed && presentationSuppressed())) return;
+  dev->PresentFront();
 }
 
 void TDisplay::SetVSync(bool on) {

@@ -51,9 +51,15 @@ class TDisplay {
   void SetMouseImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY, bool overlay);
   void ShowMouse(bool show);
   void RestoreMouseImage();
-  // The cursor thread's refresh: moves the cursor to the pointer and shows
-  // the last frame again with it.
+  // Whether the cursor only follows the pointer when UpdateCursor runs
+  // (frames carry it on a real window); any thread.
+  bool DrawsSoftwareCursor();
+  // The cursor thread's refresh: when the pointer moved, the last frame is
+  // composed again with the cursor at the pointer and the message thread is
+  // woken to show it. Any thread.
   void UpdateCursor();
+  // Shows the frame UpdateCursor composed; message thread.
+  void PresentCursorFrame();
   void SetVSync(bool on);
 
   bool RequiresSquareTextures() const { return requiresSquareTextures; }
@@ -110,6 +116,8 @@ class TDisplay {
   void Exit();
   void Established();
   void ApplyCursor();
+  // Moves the drawn cursor to the window's pointer.
+  void TrackPointer(platform::DrawDevice& dev);
   void ReleaseAssets();
 
   TPlatformData& data_;

@@ -1,9 +1,11 @@
 #include "main/display_setup.h"
 
+#include "app/cursor_thread.h"
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/replay.h"
 #include "gfx/animated_texture.h"
+#include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/geometry.h"
 #include "gfx/renderer.h"
@@ -84,9 +86,17 @@ TEngineDisplay::TEngineDisplay(TPlatform& platform, TWindowManager* windowManage
   windowRenderer_ = std::make_unique<WindowRenderer>(*display_);
   SetWindowRenderer(windowRenderer_.get());
   if (data.replay) data.replay->screenshot = [](const std::string& path) { return WriteScreenshot(path); };
+  TDisplay* display = display_.get();
+  cursorThread_ = std::make_unique<TCursorThread>(
+      [display, windowManager] {
+        return !(windowManager && windowManager->DrawingSuspended()) && display->DrawsSoftwareCursor();
+      },
+      [display] { display->UpdateCursor(); });
 }
 
 TEngineDisplay::~TEngineDisplay() {
+  cursorThread_.reset();
+  ResetBestRefs();
   TPlatformData& data = *platform_.Data();
   if (data.replay) data.replay->screenshot = nullptr;
   SetWindowRenderer(nullptr);

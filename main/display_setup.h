@@ -1,9 +1,11 @@
 #pragma once
 // The display at start-up: the device at the game's size, the renderer, the
 // image loaders, and the renderer installed as the window tree's drawing
-// interface. Shut-down takes them down again in reverse.
+// interface, and the thread that keeps a drawn cursor on the pointer.
+// Shut-down takes them down again in reverse.
 #include <memory>
 
+class TCursorThread;
 class TPlatform;
 class TDisplay;
 class TWindowManager;
@@ -24,4 +26,5 @@ class TEngineDisplay {
   TPlatform& platform_;
   std::unique_ptr<TDisplay> display_;
   std::unique_ptr<WindowRenderer> windowRenderer_;
+  std::unique_ptr<TCursorThread> cursorThread_;
 };

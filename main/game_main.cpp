@@ -6,6 +6,9 @@
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "gfx/best_texture_ref.h"
+#include "gfx/display.h"
+#include "gfx/renderer.h"
 #include "main/display_setup.h"
 #include "main/platform_main.h"
 #include "platform/native_window.h"
@@ -71,6 +74,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   data->mainWindow->Show();
   TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
+  // 3. The mouse cursor, its tip at (1, 1).
+  if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
+    display.Display()->SetMouseImage(cursor, 1, 1, false);
+
   // 2. The screen root at the bottom of the modal stack. (The display will
   // supply its own root window once it exists.)
   TWindowManager* windows = platform->GetWindowManager();
@@ -88,6 +95,11 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
   }
+
+  // 7. Renderer options.
+  TRenderer::Get().SetOption("fps", "0");
+  TRenderer::Get().SetOption("texture_rectangle", "1");
+  TRenderer::Get().SetOption("mac_use_hw_cursors", "1");
 
   GameLoopState state;
   for (;;) {

@@ -174,19 +174,36 @@ DeviceStatus DrawDevice::Present() {
   return Compose();
 }
 
-bool DrawDevice::RefreshCursor() {
+bool DrawDevice::ComposeCursor() {
   if (!hasFrame_ || lost_) return false;
-  return Compose() == DeviceStatus::kOk;
+  DrawFront();
+  return true;
 }
 
+bool DrawDevice::PresentFront() {
+  if (!hasFrame_ || lost_) return false;
+  return !presenter_ || presenter_->Present(*front_);
+}
+
+bool DrawDevice::RefreshCursor() { return ComposeCursor() && PresentFront(); }
+
 DeviceStatus DrawDevice::Compose() {
+  DrawFront();
+  if (presenter_ && !presenter_->Present(*front_)) return DeviceStatus::kFailed;
+  return DeviceStatus::kOk;
+}
+
+void DrawDevice::DrawFront() {
+  composedX_ = cursorX_.load();
+  composedY_ = cursorY_.load();
+  composedVisible_ = cursorVisible_;
   CopyPixels(*frame_, frame_->Bounds(), *front_, 0, 0);
-  if (cursor_ && cursorVisible_) {
+  if (cursor_ && cursorVisible_ && !hardwareCursor_) {
     RasterState st;
     st.texture = cursor_.get();
     st.bilinear = false;
     st.clip = front_->Bounds();
-    float x = float(cursorX_.load() - cursorHotX_), y = float(cursorY_.load() - cursorHotY_);
+    float x = float(composedX_ - cursorHotX_), y = float(composedY_ - cursorHotY_);
     float w = float(cursor_->Width()), h = float(cursor_->Height());
     RasterVertex v[4];
     v[0].x = x, v[0].y = y, v[0].u = 0, v[0].v = 0;
@@ -196,8 +213,6 @@ DeviceStatus DrawDevice::Compose() {
     RasterPrimitives(*front_, st, kRasterTriangleFan, v, 4);
     front_->Quantize();
   }
-  if (presenter_ && !presenter_->Present(*front_)) return DeviceStatus::kFailed;
-  return DeviceStatus::kOk;
 }
 
 void DrawDevice::SetVSync(bool on) {
@@ -209,6 +224,26 @@ void DrawDevice::SetCursor(std::shared_ptr<const Surface> image, int hotX, int h
   cursor_ = std::move(image);
   cursorHotX_ = hotX;
   cursorHotY_ = hotY;
+  hardwareCursor_ = false;
+  if (!presenter_) return;
+  if (cursor_ && !gFaults.noHardwareCursor)
+    hardwareCursor_ = presenter_->SetCursor(cursor_.get(), hotX, hotY);
+  else
+    presenter_->SetCursor(nullptr, 0, 0);
+  ShowCursor(cursorVisible_);
+}
+
+void DrawDevice::ShowCursor(bool on) {
+  cursorVisible_ = on;
+  // Without an image of ours the system's pointer stays; with a drawn
+  // cursor the system's pointer is hidden over the window.
+  if (presenter_) presenter_->ShowCursor(on && (hardwareCursor_ || !cursor_));
+}
+
+void DrawDevice::SetPresenter(std::unique_ptr<Presenter> presenter) {
+  presenter_ = std::move(presenter);
+  if (presenter_) refreshRate_ = presenter_->RefreshRate();
+  SetCursor(cursor_, cursorHotX_, cursorHotY_);
 }
 
 void DrawDevice::WindowToBackBuffer(int& x, int& y) const {

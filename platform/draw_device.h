@@ -34,6 +34,7 @@ uint32_t DeviceStatusCode(DeviceStatus s);
 struct DeviceFaults {
   int failWindowedOpen = 0;
   int failFullScreenOpen = 0;
+  bool noHardwareCursor = false;  // the window cannot show cursor images
   int outOfVideoMemory = 0;  // surface creations that answer out of memory
   bool lost = false;         // device reports itself lost (BeginScene, TestCooperativeLevel)
   bool wrongMode = false;    // TestCooperativeLevel answers wrong mode
@@ -107,20 +108,37 @@ class DrawDevice {
   void ColorFill(Surface* target, const RasterRect& r, uint32_t argb);
 
   // Shows the back buffer: copies it to the front buffer, draws the cursor
-  // there and hands it to the window.
+  // there (unless the window shows it) and hands it to the window.
   DeviceStatus Present();
-  // Shows the last presented frame again with the cursor at its current
-  // position (the cursor thread's refresh); false without a frame.
+  // Redraws the front buffer from the last presented frame with the cursor
+  // at its current position, without showing it; false without a frame.
+  // Callable from any thread under the caller's lock (the cursor refresh).
+  bool ComposeCursor();
+  // Hands the front buffer to the window again (message thread only).
+  bool PresentFront();
+  // ComposeCursor and PresentFront in one, on the message thread.
   bool RefreshCursor();
   void SetVSync(bool on);
 
-  // Cursor image drawn over presented frames at the window's pointer.
+  // The cursor image. A real window shows it as the system's pointer image
+  // when it can, so it moves independently of frames; otherwise (and
+  // without a window) it is drawn over presented frames at the pointer.
   void SetCursor(std::shared_ptr<const Surface> image, int hotX, int hotY);
-  void ShowCursor(bool on) { cursorVisible_ = on; }
+  void ShowCursor(bool on);
   bool CursorVisible() const { return cursorVisible_; }
+  // Whether presented frames carry the cursor on a real window, so that
+  // the cursor only follows the pointer when someone refreshes it.
+  bool DrawsSoftwareCursor() const { return presenter_ && cursor_ && !hardwareCursor_; }
+  // Replaces how frames reach the window (a recording presenter in tests).
+  void SetPresenter(std::unique_ptr<Presenter> presenter);
   void SetCursorPosition(int x, int y) {
     cursorX_ = x;
     cursorY_ = y;
+  }
+  // Whether the front buffer shows the cursor elsewhere (or shown/hidden
+  // otherwise) than it now is.
+  bool CursorStale() const {
+    return composedX_ != cursorX_.load() || composedY_ != cursorY_.load() || composedVisible_ != cursorVisible_;
   }
 
   // Maps window pixels to back-buffer pixels (the window shows the back
@@ -134,6 +152,7 @@ class DrawDevice {
   std::unique_ptr<Surface> back_, frame_, front_;
   bool hasFrame_ = false;
   DeviceStatus Compose();
+  void DrawFront();
   RasterState state_;
   bool fullScreen_ = false;
   bool lost_ = false;
@@ -141,9 +160,12 @@ class DrawDevice {
   bool vsync_ = false;
   int refreshRate_ = 60;
   std::shared_ptr<const Surface> cursor_;
+  bool hardwareCursor_ = false;
   int cursorHotX_ = 0, cursorHotY_ = 0;
   std::atomic<int> cursorX_{0}, cursorY_{0};
   bool cursorVisible_ = true;
+  int composedX_ = 0, composedY_ = 0;
+  bool composedVisible_ = false;
 };
 
 // Presentation of frames in a real window.
@@ -155,6 +177,11 @@ class Presenter {
   virtual int RefreshRate() const = 0;
   // The rectangle of the window the frame is shown in.
   virtual RasterRect Target() const = 0;
+  // Makes `image` the window's pointer image with its hotspot; false when
+  // the window cannot show it (frames then carry the cursor). Null `image`
+  // gives the pointer back to the system.
+  virtual bool SetCursor(const Surface* image, int hotX, int hotY) = 0;
+  virtual void ShowCursor(bool on) = 0;
 };
 // Null with `error` when the window has no SDL window or SDL refuses.
 std::unique_ptr<Presenter> CreateSdlPresenter(NativeWindow* window, int width, int height, bool fullScreen,

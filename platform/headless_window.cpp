@@ -1,4 +1,5 @@
 // A window with no display: messages come only from Post.
+#include <atomic>
 #include <deque>
 
 #include "platform/native_window.h"
@@ -12,6 +13,7 @@ class HeadlessWindow : public NativeWindow {
   HeadlessWindow(const std::string& title, int w, int h) : title_(title), width_(w), height_(h) {}
 
   bool PeekMessage(NativeMessage& out) override {
+    TakeWake();
     if (queue_.empty()) return false;
     out = queue_.front();
     queue_.pop_front();
@@ -23,8 +25,10 @@ class HeadlessWindow : public NativeWindow {
     return true;
   }
   void WaitForMessage(uint32_t ms) override {
-    if (queue_.empty()) SleepMs(ms);
+    if (queue_.empty() && !woken_.load()) SleepMs(ms);
+    TakeWake();
   }
+  void Wake() override { woken_.store(true); }
   void Post(const NativeMessage& msg) override { queue_.push_back(msg); }
   void SetTitle(const std::string& title) override { title_ = title; }
   std::string Title() const override { return title_; }
@@ -64,7 +68,12 @@ class HeadlessWindow : public NativeWindow {
   std::string title_;
   std::string clipboard_;
   int width_, height_;
-  int mouseX_ = 0, mouseY_ = 0;
+  void TakeWake() {
+    if (woken_.exchange(false)) RunWakeHandler();
+  }
+  // Written by the message thread, read by any (the cursor refresh).
+  std::atomic<int> mouseX_{0}, mouseY_{0};
+  std::atomic<bool> woken_{false};
   bool fullScreen_ = false;
 };
 

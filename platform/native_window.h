@@ -2,6 +2,7 @@
 // The game window: a real SDL2 window, or a headless stand-in whose messages
 // come only from Post (replays and tests).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,22 @@ class NativeWindow {
   virtual uint64_t NativeId() const = 0;
   // Whether a host window still exists.
   virtual bool HostWindowExists(uint64_t hostWindowId) const = 0;
+
+  // Wakes the thread that reads messages: the handler runs on that thread
+  // while it peeks or waits for messages. Wake may be called from any
+  // thread; a wake that arrives before the last one was handled is merged
+  // with it.
+  virtual void Wake() = 0;
+  // Set and cleared on the message thread.
+  void SetWakeHandler(std::function<void()> handler) { wakeHandler_ = std::move(handler); }
+
+ protected:
+  void RunWakeHandler() {
+    if (wakeHandler_) wakeHandler_();
+  }
+
+ private:
+  std::function<void()> wakeHandler_;
 };
 
 // Opens the SDL2 video system and a window; null with `error` set on failure

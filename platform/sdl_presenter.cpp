@@ -16,9 +16,29 @@ class SdlPresenter : public Presenter {
   SdlPresenter(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int width, int height)
       : window_(w), renderer_(r), texture_(t), width_(width), height_(height) {}
   ~SdlPresenter() override {
+    ReleaseCursor();
     SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
   }
+
+  bool SetCursor(const Surface* image, int hotX, int hotY) override {
+    ReleaseCursor();
+    if (!image || image->Width() <= 0 || image->Height() <= 0) return false;
+    // SDL copies the pixels into its cursor; the surface only borrows them.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->Pixels()), image->Width(),
+                                                        image->Height(), 32, image->Pitch() * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    hotX = std::clamp(hotX, 0, image->Width() - 1);
+    hotY = std::clamp(hotY, 0, image->Height() - 1);
+    cursor_ = SDL_CreateColorCursor(s, hotX, hotY);
+    SDL_FreeSurface(s);
+    if (!cursor_) return false;
+    SDL_SetCursor(cursor_);
+    return true;
+  }
+
+  void ShowCursor(bool on) override { SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE); }
 
   bool Present(const Surface& frame) override {
     if (frame.Width() != width_ || frame.Height() != height_) return false;
@@ -63,7 +83,15 @@ class SdlPresenter : public Presenter {
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_;
+  SDL_Cursor* cursor_ = nullptr;
   int width_, height_;
+
+  void ReleaseCursor() {
+    if (!cursor_) return;
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    SDL_FreeCursor(cursor_);
+    cursor_ = nullptr;
+  }
 };
 
 }  // namespace

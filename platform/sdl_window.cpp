@@ -7,6 +7,7 @@
 #undef None
 #undef Bool
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -75,7 +76,7 @@ int MapKey(SDL_Keycode key, bool& extended) {
 
 class SdlWindow : public NativeWindow {
  public:
-  SdlWindow(SDL_Window* w) : window_(w) {}
+  SdlWindow(SDL_Window* w) : window_(w), wakeEvent_(SDL_RegisterEvents(1)) {}
   ~SdlWindow() override {
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -162,6 +163,15 @@ class SdlWindow : public NativeWindow {
 
   SDL_Window* window() const { return window_; }
 
+  void Wake() override {
+    if (wakeEvent_ == Uint32(-1) || wakePending_.exchange(true)) return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = wakeEvent_;
+    // SDL's event queue takes pushes from any thread.
+    if (SDL_PushEvent(&e) != 1) wakePending_.store(false);
+  }
+
  private:
   static int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
   static bool HostExists(Display* dpy, uint64_t host, XWindowAttributes* attrs) {
@@ -189,6 +199,11 @@ class SdlWindow : public NativeWindow {
   }
 
   void Translate(const SDL_Event& e) {
+    if (e.type == wakeEvent_ && wakeEvent_ != Uint32(-1)) {
+      wakePending_.store(false);
+      RunWakeHandler();
+      return;
+    }
     switch (e.type) {
       case SDL_QUIT: Push(MsgKind::Close); break;
       case SDL_WINDOWEVENT:
@@ -287,7 +302,10 @@ class SdlWindow : public NativeWindow {
 
   SDL_Window* window_;
   std::deque<NativeMessage> queue_;
-  int mouseX_ = 0, mouseY_ = 0;
+  // Written by the message thread, read by any (the cursor refresh).
+  std::atomic<int> mouseX_{0}, mouseY_{0};
+  Uint32 wakeEvent_;
+  std::atomic<bool> wakePending_{false};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // TWindowManager: the modal stack, event routing, focus, mouse tracking, the
 // message queue, deferred deletion and the paced drawing of frames.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <list>
@@ -119,7 +120,8 @@ class TWindowManager {
   std::deque<TModalWindow*> stack_;  // front is the top
   std::vector<std::unique_ptr<TWindow>> pendingDeletes_;
   std::vector<TWindow*> overlays_;
-  bool drawingSuspended_ = false;
+  // Read by the cursor refresh thread.
+  std::atomic<bool> drawingSuspended_{false};
   bool inputBlocked_ = false;
   bool topModalOnly_ = false;
   bool redrawNeeded_ = true;

@@ -1,7 +1,10 @@
 // Display set-up, fallbacks and recovery under fault injection.
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "app/settings.h"
+#include "gfx/renderer.h"
 #include "gfx/texture.h"
 #include "gfx_fixture.h"
 #include "platform/draw_device.h"
@@ -221,6 +224,102 @@ TEST_F(DisplayTest, CursorIsDrawnOverPresentedFrames) {
   display_->ShowMouse(false);
   display_->UpdateCursor();
   EXPECT_EQ(display_->Device()->FrontBuffer().Row(9)[19], 0xFF000000u);
+}
+
+// Stands in for the window's presentation: keeps what it was given.
+class RecordingPresenter : public platform::Presenter {
+ public:
+  RecordingPresenter(bool pointerImages, std::vector<uint32_t>& shown, int& presents)
+      : pointerImages_(pointerImages), shown_(shown), presents_(presents) {}
+  bool Present(const platform::Surface& frame) override {
+    shown_.assign(frame.Pixels(), frame.Pixels() + size_t(frame.Pitch()) * frame.Height());
+    ++presents_;
+    return true;
+  }
+  void SetVSync(bool) override {}
+  int RefreshRate() const override { return 60; }
+  platform::RasterRect Target() const override { return {0, 0, 64, 48}; }
+  bool SetCursor(const platform::Surface* image, int, int) override { return pointerImages_ && image; }
+  void ShowCursor(bool) override {}
+
+ private:
+  bool pointerImages_;
+  std::vector<uint32_t>& shown_;
+  int& presents_;
+};
+
+class CursorTest : public DisplayTest {
+ protected:
+  void SetUpCursor(bool pointerImages) {
+    OpenDisplay(64, 48);
+    display_->Device()->SetPresenter(std::make_unique<RecordingPresenter>(pointerImages, shown_, presents_));
+    auto cursor = TTexture::CreateBlank(4, 4, true);
+    uint32_t* px;
+    int pitch;
+    ASSERT_TRUE(cursor->Lock(px, pitch));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) px[y * pitch + x] = 0xFF00FF00u;
+    cursor->Unlock();
+    display_->SetMouseImage(cursor, 1, 1, false);
+  }
+  void MovePointer(int x, int y) {
+    platform::NativeMessage move;
+    move.kind = platform::MsgKind::MouseMove;
+    move.x = x;
+    move.y = y;
+    data_.mainWindow->Post(move);
+    platform::NativeMessage m;
+    while (data_.mainWindow->PeekMessage(m)) {
+    }
+  }
+  void DrawFrame() {
+    TRenderer& r = TRenderer::Get();
+    ASSERT_TRUE(r.BeginDraw(true));
+    r.EndDraw(true);
+  }
+  uint32_t Shown(int x, int y) const { return shown_[size_t(y) * 64 + x]; }
+  std::vector<uint32_t> shown_;
+  int presents_ = 0;
+};
+
+TEST_F(CursorTest, DrawnCursorFollowsThePointerBetweenFrames) {
+  SetUpCursor(false);
+  ASSERT_TRUE(display_->DrawsSoftwareCursor());
+  MovePointer(20, 10);
+  DrawFrame();
+  EXPECT_EQ(Shown(19, 9), 0xFF00FF00u);
+  int framesShown = presents_;
+
+  // The refresh runs on another thread; what it composed is shown when the
+  // message thread next looks at its messages.
+  MovePointer(40, 30);
+  std::thread([this] { display_->UpdateCursor(); }).join();
+  EXPECT_EQ(presents_, framesShown);
+  platform::NativeMessage m;
+  data_.mainWindow->PeekMessage(m);
+  ASSERT_EQ(presents_, framesShown + 1);
+  EXPECT_EQ(Shown(39, 29), 0xFF00FF00u);
+  EXPECT_EQ(Shown(19, 9), 0xFF000000u);
+
+  // Nothing moved: nothing to show again.
+  std::thread([this] { display_->UpdateCursor(); }).join();
+  data_.mainWindow->PeekMessage(m);
+  EXPECT_EQ(presents_, framesShown + 1);
+}
+
+TEST_F(CursorTest, PointerImageLeavesFramesWithoutCursor) {
+  SetUpCursor(true);
+  EXPECT_FALSE(display_->DrawsSoftwareCursor());
+  MovePointer(20, 10);
+  DrawFrame();
+  EXPECT_EQ(Shown(19, 9), 0xFF000000u);
+
+  // A window that cannot show pointer images gets the cursor in its frames.
+  platform::Faults().noHardwareCursor = true;
+  display_->RestoreMouseImage();
+  EXPECT_TRUE(display_->DrawsSoftwareCursor());
+  DrawFrame();
+  EXPECT_EQ(Shown(19, 9), 0xFF00FF00u);
 }
 
 TEST_F(DisplayTest, ContextLockNamesAreUnique) {
