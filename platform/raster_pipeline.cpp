@@ -106,14 +106,9 @@ inline uint32_t Blend(uint32_t d, uint32_t s) {
 
 // --- Additive rows: an untinted straight-alpha image added one texel per
 // pixel, dst = sat(dst + src·a/255) per channel (alpha included), the most
-// common particle and light effect. Plain, SSE2 and AVX2 forms compute the
-// same bits: (t + (t >> 8)) >> 8 with t = c·a + 128 equals (t·257) >> 16,
+// common particle and light effect. The SSE2 and AVX2 forms compute the same
+// bits as Blend<kOpAdd>: (t + (t >> 8)) >> 8 with t = c·a + 128 equals (t·257) >> 16,
 // which is one high-half multiply in 16-bit lanes.
-
-void AddRowsPlain(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
-  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch)
-    for (int i = 0; i < n; ++i) d[i] = AddSat(d[i], Scale(s[i], s[i] >> 24));
-}
 
 #if defined(__SSE2__)
 // Four pixels: every channel times its pixel's alpha over 255, added with
@@ -173,6 +168,7 @@ __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* d, ptrdiff_t dPitch, 
 
 using AddRowsFn = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, ptrdiff_t, int, int);
 
+// Null without vector instructions: the callers then use the per-pixel blend loop.
 AddRowsFn AddRowsFor(RasterSimd level) {
 #if defined(LK_RASTER_AVX2)
   if (level >= RasterSimd::kAvx2) return &AddRowsAvx2;
@@ -180,19 +176,17 @@ AddRowsFn AddRowsFor(RasterSimd level) {
 #if defined(__SSE2__)
   if (level >= RasterSimd::kSse2) return &AddRowsSse2;
 #endif
-  return &AddRowsPlain;
+  return nullptr;
 }
 
-// Chosen on first use from what the processor offers; RasterUseSimd changes it.
+// The vector level in use, -1 until first chosen from what the processor
+// offers; RasterUseSimd changes it.
+std::atomic<int> gSimd{-1};
 std::atomic<AddRowsFn> gAddRows{nullptr};
 
-inline void AddRows(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
-  AddRowsFn fn = gAddRows.load(std::memory_order_relaxed);
-  if (!fn) {
-    fn = AddRowsFor(RasterSimdSupported());
-    gAddRows.store(fn, std::memory_order_relaxed);
-  }
-  fn(d, dPitch, s, sPitch, n, rows);
+inline AddRowsFn AddRowsInUse() {
+  if (gSimd.load(std::memory_order_relaxed) < 0) RasterUseSimd(RasterSimdSupported());
+  return gAddRows.load(std::memory_order_relaxed);
 }
 
 inline int32_t ClampI(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
@@ -240,8 +234,10 @@ void Span(uint32_t* d, int n, SpanCtx& c) {
       return;
     }
     if constexpr (C == kColorWhite && B == kOpAdd) {
-      AddRows(d, 0, src, 0, n, 1);
-      return;
+      if (AddRowsFn rowsFn = AddRowsInUse()) {
+        rowsFn(d, 0, src, 0, n, 1);
+        return;
+      }
     }
     for (int i = 0; i < n; ++i) {
       uint32_t s = src[i];
@@ -337,8 +333,9 @@ RasterSimd RasterSimdSupported() {
 }
 
 RasterSimd RasterUseSimd(RasterSimd level) {
-  level = std::min(level, RasterSimdSupported());
+  level = std::clamp(level, RasterSimd::kNone, RasterSimdSupported());
   gAddRows.store(AddRowsFor(level), std::memory_order_relaxed);
+  gSimd.store(int(level), std::memory_order_relaxed);
   return level;
 }
 
@@ -608,8 +605,9 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
         std::memcpy(target.Row(iy + r) + ix, src, sizeof(uint32_t) * size_t(n));
       return true;
     }
-    if (colorSource == kColorWhite && op == kOpAdd) {
-      AddRows(target.Row(iy) + ix, target.Pitch(), ctx.tex + (v >> 16) * ctx.pitch + (u >> 16), ctx.pitch, n, rows);
+    AddRowsFn rowsFn = colorSource == kColorWhite && op == kOpAdd ? AddRowsInUse() : nullptr;
+    if (rowsFn) {
+      rowsFn(target.Row(iy) + ix, target.Pitch(), ctx.tex + (v >> 16) * ctx.pitch + (u >> 16), ctx.pitch, n, rows);
       return true;
     }
     for (int r = 0; r < rows; ++r, v += 65536) {

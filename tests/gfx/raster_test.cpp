@@ -1,9 +1,12 @@
-// The rasterizer itself: fill convention, primitive kinds, 16-bit surfaces
-// and hostile coordinates.
+// The rasterizer itself: fill convention, primitive kinds, 16-bit surfaces,
+// hostile coordinates, and the vector inner loops against the plain ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/raster_pipeline.h"
 #include "platform/raster_surface.h"
@@ -85,6 +88,111 @@ TEST(RasterTest, HostileCoordinatesDoNotEscapeTheTarget) {
   q[2].v = q[3].v = -7000.0f;
   platform::RasterPrimitives(s, st, platform::kRasterTriangleFan, q, 4);
   EXPECT_EQ(Count(s, 0xFF00FF00u), 64);
+}
+
+// An image whose pixels hold every (channel, alpha) pair: alpha runs along
+// x, red along y, green against it, blue mixes both.
+void FillAllPairs(platform::Surface& s) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x)
+      s.Row(y)[x] = uint32_t(x & 0xFF) << 24 | uint32_t(y & 0xFF) << 16 | uint32_t(255 - (y & 0xFF)) << 8 |
+                    uint32_t((x * 3 + y) & 0xFF);
+}
+
+// A target with dark, mid and nearly saturated channels, so sums both stay
+// below and clip at 255.
+void FillTarget(platform::Surface& s) {
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      uint32_t k = uint32_t(x * 37 + y * 11);
+      s.Row(y)[x] = (k * 13 & 0xFF) << 24 | (k & 0xFF) << 16 | (k * 7 & 0xFF) << 8 | (255 - (k & 0x3F));
+    }
+}
+
+struct SpanCase {
+  const char* name;
+  float x, y, w, h;        // quad in target pixels
+  float u0, v0, u1, v1;    // texture rectangle, in texels of the 256 × 256 image
+  float offset;            // added to every position (−0.5: pixel centres)
+  uint32_t tint;
+  bool bilinear;
+  platform::RasterRect clip;  // empty: the whole target
+};
+
+// Every vector form of the inner loops draws, through the axis-aligned quad
+// path (a fan) and the general triangle path (a list), exactly the pixels the
+// plain per-pixel loops draw for the list. Includes positions and scales that
+// must not be treated as one texel per pixel.
+TEST(RasterTest, VectorSpansMatchThePlainLoops) {
+  platform::Surface tex(256, 256, platform::PixelFormat::kARGB8888);
+  FillAllPairs(tex);
+  constexpr int kW = 300, kH = 270;
+  const SpanCase cases[] = {
+      {"every pair", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"right and bottom edges", kW - 37, kH - 9, 37, 9, 40, 3, 77, 12, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"off the left and top", -5, -3, 19, 11, 0, 0, 19, 11, -0.5f, 0xFFFFFFFFu, false, {}},
+      {"clipped inside", 20, 20, 40, 30, 100, 100, 140, 130, -0.5f, 0xFFFFFFFFu, true, {23, 25, 54, 41}},
+      {"width 1", 3, 3, 1, 5, 7, 7, 8, 12, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"width 3", 3, 3, 3, 5, 200, 7, 203, 12, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"width 7", 50, 3, 7, 5, 249, 0, 256, 5, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"past the image's edge", 50, 13, 7, 5, 250, 0, 257, 5, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"width 12", 3, 40, 12, 2, 0, 254, 12, 256, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"width 21", 3, 60, 21, 21, 128, 128, 149, 149, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"integer positions, no offset", 30, 30, 16, 16, 0, 0, 16, 16, 0.0f, 0xFFFFFFFFu, false, {}},
+      {"tinted", 30, 30, 16, 16, 0, 0, 16, 16, -0.5f, 0x80FF8040u, true, {}},
+      {"quarter pixel, bilinear", 30.25f, 30, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"half pixel, bilinear", 30, 30.5f, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"half pixel, point", 30.5f, 30.5f, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, false, {}},
+      {"integer positions, bilinear", 30, 30, 16, 16, 0, 0, 16, 16, 0.0f, 0xFFFFFFFFu, true, {}},
+      {"scaled 2x", 30, 30, 32, 32, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
+      {"mirrored", 30, 30, 16, 16, 16, 0, 0, 16, -0.5f, 0xFFFFFFFFu, false, {}},
+  };
+  std::vector<platform::RasterSimd> levels = {platform::RasterSimd::kNone};
+  for (auto l : {platform::RasterSimd::kSse2, platform::RasterSimd::kAvx2})
+    if (l <= platform::RasterSimdSupported()) levels.push_back(l);
+  for (const SpanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RasterVertex q[4] = {V(c.x, c.y, c.tint), V(c.x + c.w, c.y, c.tint), V(c.x + c.w, c.y + c.h, c.tint),
+                         V(c.x, c.y + c.h, c.tint)};
+    const float us[4] = {c.u0, c.u1, c.u1, c.u0}, vs[4] = {c.v0, c.v0, c.v1, c.v1};
+    for (int i = 0; i < 4; ++i) q[i].u = us[i] / 256, q[i].v = vs[i] / 256;
+    RasterVertex list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+    auto draw = [&](platform::RasterSimd level, bool fan) {
+      EXPECT_EQ(platform::RasterUseSimd(level), level);
+      auto s = std::make_unique<platform::Surface>(kW, kH, platform::PixelFormat::kARGB8888);
+      FillTarget(*s);
+      auto st = State(*s, platform::kRasterBlendAdditive);
+      st.texture = &tex;
+      st.bilinear = c.bilinear;
+      st.offsetX = st.offsetY = c.offset;
+      if (!c.clip.Empty()) st.clip = c.clip;
+      if (fan)
+        platform::RasterPrimitives(*s, st, platform::kRasterTriangleFan, q, 4);
+      else
+        platform::RasterPrimitives(*s, st, platform::kRasterTriangleList, list, 6);
+      return s;
+    };
+    auto want = draw(platform::RasterSimd::kNone, false);
+    platform::Surface untouched(kW, kH, platform::PixelFormat::kARGB8888);
+    FillTarget(untouched);
+    // Pixels that differ, and the first of them as "x,y".
+    auto diff = [&](const platform::Surface& a, const platform::Surface& b, std::string& first) {
+      int n = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          if (a.Row(y)[x] != b.Row(y)[x] && n++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      return n;
+    };
+    std::string first;
+    ASSERT_GT(diff(*want, untouched, first), 0) << "the case draws nothing";
+    for (auto level : levels)
+      for (bool fan : {true, false}) {
+        auto got = draw(level, fan);
+        EXPECT_EQ(diff(*got, *want, first), 0)
+            << "level " << int(level) << (fan ? " fan" : " list") << ", first at " << first;
+      }
+  }
+  platform::RasterUseSimd(platform::RasterSimdSupported());
 }
 
 TEST(RasterTest, SixteenBitSurfacesKeepTheTopBits) {
