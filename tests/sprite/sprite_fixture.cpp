@@ -1,0 +1,111 @@
+#include "sprite_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "gfx/image_codec.h"
+#include "gfx/sprite/animated_sprite.h"
+#include "gfx/text/font_cache.h"
+#include "gfx/text/glyph_cache.h"
+#include "platform/time.h"
+
+void SpriteFixture::SetUp() {
+  GfxFixture::SetUp();
+  platform::UseVirtualTime(true);
+  TAnimatedSprite::SetTaskList(&tasks_);
+}
+
+void SpriteFixture::TearDown() {
+  tasks_.Clear();
+  TAnimatedSprite::SetTaskList(nullptr);
+  platform::UseVirtualTime(false);
+  ResetFontCache();
+  GlyphCache().Clear();
+  GfxFixture::TearDown();
+}
+
+std::shared_ptr<TTexture> SpriteFixture::Image(int w, int h, const std::function<uint32_t(int, int)>& f) {
+  auto t = TTexture::CreateBlank(w, h, true);
+  uint32_t* px = nullptr;
+  int pitch = 0;
+  if (!t || !t->Lock(px, pitch)) return nullptr;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * pitch + x] = f(x, y);
+  t->Unlock();
+  return t;
+}
+
+void SpriteFixture::Frame(const std::function<void()>& draw, uint32_t background) {
+  TRenderer& r = TRenderer::Get();
+  ASSERT_TRUE(r.BeginDraw(false));
+  Back().Fill({0, 0, Back().Width(), Back().Height()}, background);
+  draw();
+  r.EndDraw(false);
+}
+
+uint32_t SpriteFixture::FrameColor(int i) {
+  static const uint32_t colors[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  return colors[i % 6];
+}
+
+void SpriteFixture::WriteAnimation(const std::string& name, int frames, const std::string& script) {
+  WriteAsset("anims/" + name + ".png",
+             MakePng(Pixels(4 * frames, 4, [](int x, int) { return FrameColor(x / 4); }), 4 * frames, 4, true));
+  std::string xml = "<sequence name=\"" + name + "\" source=\"test\">\n  <img name=\"" + name + ".png\" w=\"" +
+                    std::to_string(4 * frames) + "\" h=\"4\"/>\n  <framelist>\n";
+  for (int i = 0; i < frames; ++i)
+    xml += "    <frame name=\"f" + std::to_string(i) + "\" x=\"" + std::to_string(4 * i) +
+           "\" y=\"0\" w=\"4\" h=\"4\" regx=\"2\" regy=\"2\"/>\n";
+  xml += "  </framelist>\n";
+  if (!script.empty()) {
+    std::string escaped;
+    for (char c : script) {
+      switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\n': escaped += "&#10;"; break;
+        default: escaped += c;
+      }
+    }
+    xml += "  <script luascript=\"" + escaped + "\"/>\n";
+  }
+  xml += "</sequence>\n";
+  WriteAsset("anims/" + name + ".xml", xml);
+}
+
+void SpriteFixture::Advance(int ms) {
+  platform::AdvanceVirtualTime(uint32_t(ms));
+  tasks_.Tick(0);
+}
+
+void SpriteFixture::ExpectSpriteGolden(const std::string& name, int tolerance) {
+  platform::Surface& s = Back();
+  std::string path = std::string(LK_TEST_DATA) + "/sprite/" + name + ".png";
+  const char* update = std::getenv("LK_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::string png;
+    ASSERT_TRUE(EncodePng(s.Pixels(), s.Width(), s.Height(), s.Pitch(), false, png));
+    std::ofstream(path, std::ios::binary) << png;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing reference " << path;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TDecodedImage ref;
+  ASSERT_TRUE(DecodePng(bytes, ref));
+  ASSERT_EQ(int(ref.width), s.Width());
+  ASSERT_EQ(int(ref.height), s.Height());
+  int worst = 0, wx = 0, wy = 0;
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      uint32_t a = s.Row(y)[x], b = ref.canvas[size_t(y) * ref.side + x];
+      for (int sh = 0; sh < 24; sh += 8) {
+        int d = std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF));
+        if (d > worst) worst = d, wx = x, wy = y;
+      }
+    }
+  EXPECT_LE(worst, tolerance) << name << ": largest channel difference at (" << wx << ", " << wy << ")";
+}
