@@ -192,9 +192,7 @@ bool TSprite::HitTest(TVec2 point, const TDrawParams& parentParams, int alphaThr
   if (alphaThreshold < 0) return true;
 
   TRenderer& r = TRenderer::Get();
-  // 16-bit surfaces keep four bits of alpha: a threshold above 240 could
-  // never be reached by anything but full opacity.
-  if (alphaThreshold > 240 && r.GetOption("16bitmode") == "1") alphaThreshold &= ~15;
+  alphaThreshold = SpriteHitThreshold(alphaThreshold);
   std::shared_ptr<TTexture> target = SpriteHitTestTarget();
   if (!target) return false;
   // Keeps the sprite alive while its subtree is drawn into the target.
@@ -216,6 +214,11 @@ bool TSprite::HitTest(TVec2 point, const TDrawParams& parentParams, int alphaThr
   int alpha = int(pixels[pitch + 1] >> 24);
   target->Unlock();
   return alpha >= alphaThreshold;
+}
+
+int SpriteHitThreshold(int alphaThreshold) {
+  if (alphaThreshold > 240 && TRenderer::Get().GetOption("16bitmode") == "1") return alphaThreshold & ~15;
+  return alphaThreshold;
 }
 
 TRect QuadBounds(const TDrawParams& p, float width, float height) {

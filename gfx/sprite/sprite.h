@@ -114,6 +114,10 @@ class TSprite : public std::enable_shared_from_this<TSprite> {
   std::list<std::shared_ptr<TSprite>> children_;
 };
 
+// The alpha a pixel hit test compares against: in 16-bit mode (renderer
+// option "16bitmode" is "1") a threshold above 240 loses its low 4 bits,
+// as 16-bit surfaces keep only four bits of alpha.
+int SpriteHitThreshold(int alphaThreshold);
 // The bounds of an image of width × height under `params` (source rectangle
 // and center flag as the texture draws them), as an integer box.
 TRect QuadBounds(const TDrawParams& params, float width, float height);

@@ -249,9 +249,10 @@ TEST_F(SpriteTreeTest, BoundsOfImagesAndSubtrees) {
 }
 
 TEST_F(SpriteTreeTest, HitTestsByBoundsOrByDrawnAlpha) {
-  // Left half transparent, right half opaque; placed at (10, 10)-(18, 14).
+  // Opaque only in the bottom-right 4 × 2 texels; placed at (10, 10)-(18, 14),
+  // so the opaque pixels are (14, 12)-(18, 14).
   auto s = std::make_shared<TSprite>();
-  s->SetDrawable(Image(8, 4, [](int x, int) { return x < 4 ? 0x00FFFFFFu : 0xFFFFFFFFu; }));
+  s->SetDrawable(Image(8, 4, [](int x, int y) { return x >= 4 && y >= 2 ? 0xFFFFFFFFu : 0x00FFFFFFu; }));
   s->SetCenter(0, 0);
   s->SetPosition(10, 10);
   TDrawParams root;
@@ -260,8 +261,9 @@ TEST_F(SpriteTreeTest, HitTestsByBoundsOrByDrawnAlpha) {
     int threshold;
     bool hit;
   } cases[] = {
-      {{11, 11}, -1, true},    {{11, 11}, 128, false}, {{15.5f, 13.9f}, 128, true}, {{18, 11}, -1, false},
-      {{17.9f, 11}, 255, true}, {{9.9f, 11}, -1, false}, {{12, 14}, -1, false},
+      {{11, 11}, -1, true},     {{11, 11}, 128, false},        {{14, 12}, 128, true},
+      {{13.9f, 12}, 128, false}, {{14, 11.9f}, 128, false},     {{17.9f, 13.9f}, 255, true},
+      {{18, 11}, -1, false},     {{9.9f, 11}, -1, false},       {{12, 14}, -1, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(s->HitTest(c.p, root, c.threshold), c.hit) << c.p.x << "," << c.p.y << " " << c.threshold;
@@ -286,6 +288,23 @@ TEST_F(SpriteTreeTest, SpritesWithoutImageAreHitOnlyWithHitTestChildren) {
   SetSetting("hittestchildren", "1");
   EXPECT_TRUE(group->HitTest({10, 10}, TDrawParams(), 128));
   EXPECT_FALSE(group->HitTest({13, 10}, TDrawParams(), 128));  // right of the child's (8, 8)-(12, 12)
+}
+
+TEST_F(SpriteTreeTest, SixteenBitModeLowersHighThresholds) {
+  std::pair<int, int> thirtyTwo[] = {{250, 250}, {255, 255}, {128, 128}};
+  for (auto [given, used] : thirtyTwo) EXPECT_EQ(SpriteHitThreshold(given), used) << given;
+  platform::Faults().desktopBits = 16;
+  display_->SetDisplay(64, 48, false, true);
+  ASSERT_EQ(TRenderer::Get().GetOption("16bitmode"), "1");
+  std::pair<int, int> sixteen[] = {{250, 240}, {255, 240}, {241, 240}, {240, 240}, {239, 239}, {128, 128}, {-1, -1}};
+  for (auto [given, used] : sixteen) EXPECT_EQ(SpriteHitThreshold(given), used) << given;
+  // Four bits of alpha: an opaque pixel still reaches 250, one of 238 not.
+  for (auto [alpha, hit] : {std::pair<uint32_t, bool>{255, true}, {238, false}}) {
+    auto s = std::make_shared<TSprite>();
+    s->SetDrawable(Solid(4, 4, alpha << 24 | 0xFFFFFFu));
+    s->SetPosition(10, 10);
+    EXPECT_EQ(s->HitTest({10, 10}, TDrawParams(), 250), hit) << alpha;
+  }
 }
 
 TEST_F(SpriteTreeTest, HitTestInsideAFrameAnswersFalse) {
