@@ -287,7 +287,7 @@ TEST_F(AnimatedSpriteTest, SetCurrentFrameBounds) {
   s->GetBounds(r, TDrawParams());
   EXPECT_EQ(r, kEmptySpriteBounds);
   // Bounds follow the frame's registration point, mirrored with the image.
-  WriteAsset("anims/offset.xml", R"(<sequence name="offset"><img name="three.png" w="12" h="4"/>
+  WriteAsset("anims/offset.xml", R"(<sequence name="offset"><img name="three.png" w="16" h="4"/>
     <framelist><frame name="a" x="0" y="0" w="4" h="4" regx="1" regy="2"/></framelist></sequence>)");
   auto o = Load("offset");
   ASSERT_TRUE(o->GetAnimation());

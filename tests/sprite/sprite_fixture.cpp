@@ -50,12 +50,15 @@ uint32_t SpriteFixture::FrameColor(int i) {
 }
 
 void SpriteFixture::WriteAnimation(const std::string& name, int frames, const std::string& script) {
+  // Two transparent columns between frames keep scaled frames from picking
+  // up their neighbours' colours.
+  int width = 6 * frames - 2;
   WriteAsset("anims/" + name + ".png",
-             MakePng(Pixels(4 * frames, 4, [](int x, int) { return FrameColor(x / 4); }), 4 * frames, 4, true));
+             MakePng(Pixels(width, 4, [](int x, int) { return x % 6 < 4 ? FrameColor(x / 6) : 0u; }), width, 4, true));
   std::string xml = "<sequence name=\"" + name + "\" source=\"test\">\n  <img name=\"" + name + ".png\" w=\"" +
-                    std::to_string(4 * frames) + "\" h=\"4\"/>\n  <framelist>\n";
+                    std::to_string(width) + "\" h=\"4\"/>\n  <framelist>\n";
   for (int i = 0; i < frames; ++i)
-    xml += "    <frame name=\"f" + std::to_string(i) + "\" x=\"" + std::to_string(4 * i) +
+    xml += "    <frame name=\"f" + std::to_string(i) + "\" x=\"" + std::to_string(6 * i) +
            "\" y=\"0\" w=\"4\" h=\"4\" regx=\"2\" regy=\"2\"/>\n";
   xml += "  </framelist>\n";
   if (!script.empty()) {

@@ -26,8 +26,8 @@ class SpriteFixture : public GfxFixture {
   void Frame(const std::function<void()>& draw, uint32_t background = 0xFF000000u);
   // Colour of a back-buffer pixel without alpha.
   uint32_t Rgb(int x, int y) { return Back().Row(y)[x] & 0xFFFFFFu; }
-  // Writes "anims/<name>.xml": `frames` frames of 4 × 4 pixels side by side
-  // in "anims/<name>.png", frame i filled with FrameColor(i) and registered
+  // Writes "anims/<name>.xml": `frames` frames of 4 × 4 pixels in a row
+  // (6 pixels apart) in "anims/<name>.png", frame i filled with FrameColor(i) and registered
   // at (2, 2); `script` becomes the description's script when not empty.
   void WriteAnimation(const std::string& name, int frames, const std::string& script = "");
   static uint32_t FrameColor(int i);
