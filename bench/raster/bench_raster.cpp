@@ -5,6 +5,7 @@
 //            blended over (pixman OVER with a bilinear transform);
 //   SmallAdd: 1000 additive 16 × 16 quads (pixman ADD of the premultiplied
 //            image).
+// The "_Sse2" case runs ours limited to SSE2, as on a processor without AVX2.
 // Run: build/bin/bench_raster
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -160,6 +161,15 @@ void BM_SmallAdd_Lanternkit(benchmark::State& state) {
   Rate(state, 16.0 * 16 * kQuads);
 }
 
+void BM_SmallAdd_Lanternkit_Sse2(benchmark::State& state) {
+  if (platform::RasterUseSimd(platform::RasterSimd::kSse2) != platform::RasterSimd::kSse2) {
+    state.SkipWithError("no SSE2");
+  } else {
+    BM_SmallAdd_Lanternkit(state);
+  }
+  platform::RasterUseSimd(platform::RasterSimdSupported());
+}
+
 void BM_SmallAdd_Pixman(benchmark::State& state) {
   platform::Surface img(16, 16, platform::PixelFormat::kARGB8888);
   FillImage(img, true);
@@ -181,6 +191,7 @@ BENCHMARK(BM_Copy_Pixman);
 BENCHMARK(BM_Rotated_Lanternkit);
 BENCHMARK(BM_Rotated_Pixman);
 BENCHMARK(BM_SmallAdd_Lanternkit);
+BENCHMARK(BM_SmallAdd_Lanternkit_Sse2);
 BENCHMARK(BM_SmallAdd_Pixman);
 
 }  // namespace
