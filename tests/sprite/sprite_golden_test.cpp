@@ -36,7 +36,10 @@ TEST_F(SpriteGoldenTest, LayersMirrorAlphaAndBlend) {
 
   auto root = std::make_shared<TSprite>();
   auto body = std::make_shared<TSprite>(0);
-  body->SetDrawable(Image(32, 24, [](int x, int y) { return 0xFF000000u | uint32_t(128 + 4 * x) << 16 | uint32_t(40 + 4 * y) << 8; }));
+  // Red growing to the right, green growing downwards.
+  body->SetDrawable(Image(32, 24, [](int x, int y) {
+    return 0xFF000000u | uint32_t(128 + 4 * x) << 16 | uint32_t(40 + 4 * y) << 8;
+  }));
   body->SetPosition(36, 32);
   auto shadow = std::make_shared<TSprite>(-1);
   shadow->SetDrawable(Solid(32, 24, 0xFF2040A0u));
