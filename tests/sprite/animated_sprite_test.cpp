@@ -145,6 +145,26 @@ TEST_F(AnimatedSpriteTest, PauseTrueHoldsThePlay) {
   EXPECT_EQ(s->GetCurrentFrame(), 2);
 }
 
+TEST_F(AnimatedSpriteTest, ANewPlayOrStopEndsThePreviousPlay) {
+  WriteAnimation("again", 4);
+  auto s = Load("again");
+  s->Play("DoAnim");
+  Advance(60);
+  EXPECT_EQ(s->GetCurrentFrame(), 1);
+  // The first play is retired: only the second one moves the frames.
+  s->Play("DoAnim");
+  EXPECT_EQ(s->GetCurrentFrame(), 0);
+  EXPECT_EQ(FramesOver(*s, 4, 60), (std::vector<int>{0, 1, 2, 3}));
+  s->Stop();
+  EXPECT_FALSE(s->IsPlaying());
+  s->SetCurrentFrame(0);
+  Advance(500);
+  EXPECT_EQ(s->GetCurrentFrame(), 0);
+  // An empty name makes a play that runs nothing.
+  s->Play("");
+  EXPECT_FALSE(s->IsPlaying());
+}
+
 TEST_F(AnimatedSpriteTest, PlaysFollowTheirClock) {
   WriteAnimation("clocked", 3);
   TClock clock;

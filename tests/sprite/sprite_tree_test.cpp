@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "gfx/sprite/animated_sprite.h"
 #include "gfx/sprite/hit_test_target.h"
+#include "gfx/sprite/text_sprite.h"
 #include "gfx/sprite/sprite.h"
 #include "platform/draw_device.h"
 #include "sprite_fixture.h"
@@ -54,6 +56,26 @@ TEST_F(SpriteTreeTest, ChildrenAreSortedByLayerKeepingInsertionOrder) {
       parent.AddChild(std::make_shared<NamedSprite>(std::string(1, char('a' + i)), c.layers[i]));
     EXPECT_EQ(Order(parent), c.order);
   }
+}
+
+TEST_F(SpriteTreeTest, ClassNamesAndKinds) {
+  TSprite plain;
+  TAnimatedSprite animated;
+  TTextSprite text(10, 10);
+  struct Case {
+    const TSprite& s;
+    const char* name;
+    bool animatedKind, textKind;
+  } cases[] = {{plain, "TSprite", false, false},
+               {animated, "TAnimatedSprite", true, false},
+               {text, "TTextSprite", false, true}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.s.GetClassName(), c.name);
+    EXPECT_TRUE(c.s.IsKindOf(TSprite::ClassId()));
+    EXPECT_EQ(c.s.IsKindOf(TAnimatedSprite::ClassId()), c.animatedKind) << c.name;
+    EXPECT_EQ(c.s.IsKindOf(TTextSprite::ClassId()), c.textKind) << c.name;
+  }
+  EXPECT_EQ(GetSetting("current_sprite_count"), "3");
 }
 
 TEST_F(SpriteTreeTest, NegativeLayersDrawBelowTheParentsImageOthersAbove) {
