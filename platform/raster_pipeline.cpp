@@ -184,8 +184,13 @@ AddRowsFn AddRowsFor(RasterSimd level) {
 std::atomic<int> gSimd{-1};
 std::atomic<AddRowsFn> gAddRows{nullptr};
 
+inline RasterSimd SimdInUse() {
+  int level = gSimd.load(std::memory_order_relaxed);
+  return level < 0 ? RasterUseSimd(RasterSimdSupported()) : RasterSimd(level);
+}
+
 inline AddRowsFn AddRowsInUse() {
-  if (gSimd.load(std::memory_order_relaxed) < 0) RasterUseSimd(RasterSimdSupported());
+  SimdInUse();
   return gAddRows.load(std::memory_order_relaxed);
 }
 
@@ -225,8 +230,78 @@ inline uint32_t Fetch(const SpanCtx& c) {
   }
 }
 
+#if defined(__SSE2__)
+// One bilinear sample with both texel pairs in the texture (the
+// kSampleBilinear case of Fetch), as four 16-bit channels in the low half.
+// The weights sum to 256, so every weighted sum fits a 16-bit lane.
+__attribute__((always_inline)) inline __m128i BilinearTexel(const uint32_t* tex, int pitch, int32_t u, int32_t v) {
+  const __m128i zero = _mm_setzero_si128();
+  const uint32_t* r0 = tex + ptrdiff_t(v >> 16) * pitch + (u >> 16);
+  uint32_t fx = (u >> 8) & 0xFF, fy = (v >> 8) & 0xFF;
+  uint32_t w11 = (fx * fy) >> 8;
+  uint32_t w01 = (fx * (256 - fy)) >> 8;
+  uint32_t w10 = ((256 - fx) * fy) >> 8;
+  uint32_t w00 = 256 - w01 - w10 - w11;
+  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero);
+  __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + pitch)), zero);
+  __m128i wt = _mm_cvtsi32_si128(int(w00 | w01 << 16)), wb = _mm_cvtsi32_si128(int(w10 | w11 << 16));
+  wt = _mm_unpacklo_epi16(wt, wt);
+  wb = _mm_unpacklo_epi16(wb, wb);
+  wt = _mm_unpacklo_epi32(wt, wt);  // w00 ×4, w01 ×4
+  wb = _mm_unpacklo_epi32(wb, wb);  // w10 ×4, w11 ×4
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+}
+
+// Two pixels in 16-bit lanes: the source (tinted by `color` unless white)
+// blended over the target by its alpha, as Modulate and Blend<kOpNormal>.
+// Alpha 0 and 255 need no special case: the blend then gives d and s exactly.
+template <int C>
+inline __m128i BlendNormal2(__m128i dst16, __m128i src16, __m128i color16) {
+  const __m128i round = _mm_set1_epi16(128), div = _mm_set1_epi16(257), full = _mm_set1_epi16(255);
+  if constexpr (C == kColorConst)
+    src16 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(src16, color16), round), div);
+  __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src16, 0xFF), 0xFF);
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(src16, a), _mm_mullo_epi16(dst16, _mm_sub_epi16(full, a)));
+  return _mm_mulhi_epu16(_mm_add_epi16(t, round), div);
+}
+
+// The bilinear span blended normally, two pixels per step.
+template <int C>
+void BilinearNormalSse2(uint32_t* d, int n, SpanCtx& c) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i color16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(c.color)), zero);
+  color16 = _mm_unpacklo_epi64(color16, color16);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128i s0 = BilinearTexel(c.tex, c.pitch, c.u, c.v);
+    __m128i s1 = BilinearTexel(c.tex, c.pitch, c.u + c.du, c.v + c.dv);
+    c.u += 2 * c.du;
+    c.v += 2 * c.dv;
+    __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+    __m128i out = BlendNormal2<C>(_mm_unpacklo_epi8(_mm_loadl_epi64(dp), zero), _mm_unpacklo_epi64(s0, s1), color16);
+    _mm_storel_epi64(dp, _mm_packus_epi16(out, out));
+  }
+  if (i < n) {
+    __m128i s0 = BilinearTexel(c.tex, c.pitch, c.u, c.v);
+    c.u += c.du;
+    c.v += c.dv;
+    __m128i out = BlendNormal2<C>(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d[i])), zero), s0, color16);
+    d[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+  }
+}
+#endif
+
 template <int S, int C, int B>
 void Span(uint32_t* d, int n, SpanCtx& c) {
+#if defined(__SSE2__)
+  if constexpr (S == kSampleBilinear && (C == kColorWhite || C == kColorConst) && B == kOpNormal) {
+    if (SimdInUse() >= RasterSimd::kSse2) {
+      BilinearNormalSse2<C>(d, n, c);
+      return;
+    }
+  }
+#endif
   if constexpr (S == kSampleCopy) {
     const uint32_t* src = c.tex + (c.v >> 16) * c.pitch + (c.u >> 16);
     if constexpr (C == kColorWhite && B == kOpOpaque) {
@@ -314,6 +389,28 @@ struct Attr {
 };
 
 uint32_t ChannelOf(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Narrows [first, last) to the steps i whose fixed-point coordinate
+// x + dx·i has its integer part within [lo, hi].
+void StepsWithin(int32_t x, int32_t dx, int lo, int hi, int& first, int& last) {
+  int64_t low = int64_t(lo) * 65536 - x, high = int64_t(hi) * 65536 + 65535 - x;  // bounds on dx·i
+  if (dx == 0) {
+    if (low > 0 || high < 0) last = first;
+    return;
+  }
+  if (dx < 0) {
+    std::swap(low, high);
+    low = -low, high = -high, dx = -dx;
+  }
+  // low <= dx·i <= high
+  int64_t from = -FloorDiv(-low, dx), to = FloorDiv(high, dx) + 1;
+  first = int(std::clamp<int64_t>(std::max<int64_t>(first, from), 0, last));
+  last = int(std::clamp<int64_t>(std::min<int64_t>(last, to), first, last));
+}
 
 // Largest magnitude of a 16.16 texel coordinate the fixed-point spans use.
 constexpr float kFixedLimit = 16384.0f;
@@ -428,6 +525,7 @@ void RasterTriangle(Surface& target, const RasterState& st, const RasterVertex& 
 
     double ox = xs - refX, oy = y - refY;
     int sampler = kSampleNone;
+    int safeFirst = n, safeLast = n;  // pixels sampled without clamping in a clamped row
     if (tex) {
       double U = at[0].u + dudx * ox + dudy * oy;
       double V = at[0].v + dvdx * ox + dvdy * oy;
@@ -476,6 +574,15 @@ void RasterTriangle(Surface& target, const RasterState& st, const RasterVertex& 
         bool safe = umin >= 0 && vmin >= 0 && umax <= lastX && vmax <= lastY;
         sampler = st.bilinear ? (safe ? kSampleBilinear : kSampleBilinearClamp)
                               : (safe ? kSamplePoint : kSamplePointClamp);
+        if (!safe && st.bilinear && SimdInUse() >= RasterSimd::kSse2) {
+          // Rows of a rotated or scaled image touch its edges only at their
+          // ends: the pixels between sample without clamping, which the
+          // vector span does.
+          safeFirst = 0;
+          StepsWithin(ctx.u, ctx.du, 0, lastX, safeFirst, safeLast);
+          StepsWithin(ctx.v, ctx.dv, 0, lastY, safeFirst, safeLast);
+          if (safeLast - safeFirst < 4) safeFirst = safeLast = n;
+        }
       }
     }
     if (colorSource == kColorGouraud) {
@@ -491,7 +598,15 @@ void RasterTriangle(Surface& target, const RasterState& st, const RasterVertex& 
       setup(2, &Attr::g, ctx.cg, ctx.dcg);
       setup(3, &Attr::b, ctx.cb, ctx.dcb);
     }
-    kSpans.fn[sampler][colorSource][op](dst, n, ctx);
+    const SpanFn fn = kSpans.fn[sampler][colorSource][op];
+    if (safeFirst < safeLast) {
+      // Each span leaves ctx stepped past its pixels for the next one.
+      fn(dst, safeFirst, ctx);
+      kSpans.fn[kSampleBilinear][colorSource][op](dst + safeFirst, safeLast - safeFirst, ctx);
+      fn(dst + safeLast, n - safeLast, ctx);
+    } else {
+      fn(dst, n, ctx);
+    }
   }
 }
 

@@ -117,16 +117,20 @@ struct SpanCase {
   uint32_t tint;
   bool bilinear;
   platform::RasterRect clip;  // empty: the whole target
+  int blend = platform::kRasterBlendAdditive;
+  float angle = 0;  // radians, about the quad's centre
 };
 
 // Every vector form of the inner loops draws, through the axis-aligned quad
 // path (a fan) and the general triangle path (a list), exactly the pixels the
 // plain per-pixel loops draw for the list. Includes positions and scales that
-// must not be treated as one texel per pixel.
+// must not be treated as one texel per pixel, and rotated images whose rows
+// need clamped sampling only near the image's edges.
 TEST(RasterTest, VectorSpansMatchThePlainLoops) {
   platform::Surface tex(256, 256, platform::PixelFormat::kARGB8888);
   FillAllPairs(tex);
   constexpr int kW = 300, kH = 270;
+  constexpr int kNormal = platform::kRasterBlendNormal;
   const SpanCase cases[] = {
       {"every pair", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}},
       {"right and bottom edges", kW - 37, kH - 9, 37, 9, 40, 3, 77, 12, -0.5f, 0xFFFFFFFFu, true, {}},
@@ -146,6 +150,15 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       {"integer positions, bilinear", 30, 30, 16, 16, 0, 0, 16, 16, 0.0f, 0xFFFFFFFFu, true, {}},
       {"scaled 2x", 30, 30, 32, 32, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
       {"mirrored", 30, 30, 16, 16, 16, 0, 0, 16, -0.5f, 0xFFFFFFFFu, false, {}},
+      {"rotated, normal", 20, 10, 240, 230, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, kNormal, 0.35f},
+      {"rotated, tinted, normal", 20, 10, 240, 230, 0, 0, 256, 256, -0.5f, 0x9080FF40u, true, {}, kNormal, -2.0f},
+      {"rotated, clipped, normal", 20, 10, 240, 230, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {30, 40, 201, 93},
+       kNormal, 1.0f},
+      {"rotated sliver, normal", 20, 100, 250, 3, 3, 3, 253, 6, -0.5f, 0xFFFFFFFFu, true, {}, kNormal, 0.02f},
+      {"scaled, normal", 10, 10, 283, 250, 0, 0, 256, 256, 0.0f, 0xFFFFFFFFu, true, {}, kNormal},
+      {"mirrored, normal", 10, 10, 200, 250, 256, 0, 0, 256, 0.0f, 0xC0FFFFFFu, true, {}, kNormal},
+      {"rotated, additive", 20, 10, 240, 230, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, 
+       platform::kRasterBlendAdditive, 0.7f},
   };
   std::vector<platform::RasterSimd> levels = {platform::RasterSimd::kNone};
   for (auto l : {platform::RasterSimd::kSse2, platform::RasterSimd::kAvx2})
@@ -154,6 +167,14 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
     SCOPED_TRACE(c.name);
     RasterVertex q[4] = {V(c.x, c.y, c.tint), V(c.x + c.w, c.y, c.tint), V(c.x + c.w, c.y + c.h, c.tint),
                          V(c.x, c.y + c.h, c.tint)};
+    if (c.angle != 0) {
+      float cx = c.x + c.w / 2, cy = c.y + c.h / 2, cs = std::cos(c.angle), sn = std::sin(c.angle);
+      for (RasterVertex& p : q) {
+        float dx = p.x - cx, dy = p.y - cy;
+        p.x = cx + dx * cs - dy * sn;
+        p.y = cy + dx * sn + dy * cs;
+      }
+    }
     const float us[4] = {c.u0, c.u1, c.u1, c.u0}, vs[4] = {c.v0, c.v0, c.v1, c.v1};
     for (int i = 0; i < 4; ++i) q[i].u = us[i] / 256, q[i].v = vs[i] / 256;
     RasterVertex list[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
@@ -161,7 +182,7 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       EXPECT_EQ(platform::RasterUseSimd(level), level);
       auto s = std::make_unique<platform::Surface>(kW, kH, platform::PixelFormat::kARGB8888);
       FillTarget(*s);
-      auto st = State(*s, platform::kRasterBlendAdditive);
+      auto st = State(*s, c.blend);
       st.texture = &tex;
       st.bilinear = c.bilinear;
       st.offsetX = st.offsetY = c.offset;
@@ -172,7 +193,6 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
         platform::RasterPrimitives(*s, st, platform::kRasterTriangleList, list, 6);
       return s;
     };
-    auto want = draw(platform::RasterSimd::kNone, false);
     platform::Surface untouched(kW, kH, platform::PixelFormat::kARGB8888);
     FillTarget(untouched);
     // Pixels that differ, and the first of them as "x,y".
@@ -184,11 +204,16 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       return n;
     };
     std::string first;
-    ASSERT_GT(diff(*want, untouched, first), 0) << "the case draws nothing";
+    auto plainList = draw(platform::RasterSimd::kNone, false), plainFan = draw(platform::RasterSimd::kNone, true);
+    ASSERT_GT(diff(*plainList, untouched, first), 0) << "the case draws nothing";
+    // One texel per pixel unrotated: the quad path must draw what the
+    // triangles draw, whether or not it treats the quad as a straight copy.
+    if (c.angle == 0 && std::fabs(c.u1 - c.u0) == c.w && std::fabs(c.v1 - c.v0) == c.h)
+      EXPECT_EQ(diff(*plainFan, *plainList, first), 0) << "fan against list, first at " << first;
     for (auto level : levels)
       for (bool fan : {true, false}) {
         auto got = draw(level, fan);
-        EXPECT_EQ(diff(*got, *want, first), 0)
+        EXPECT_EQ(diff(*got, fan ? *plainFan : *plainList, first), 0)
             << "level " << int(level) << (fan ? " fan" : " list") << ", first at " << first;
       }
   }
