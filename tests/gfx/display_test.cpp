@@ -196,36 +196,6 @@ TEST_F(DisplayTest, AdapterWorkarounds) {
   EXPECT_EQ(display_->Device()->BitDepth(), 16);
 }
 
-TEST_F(DisplayTest, CursorIsDrawnOverPresentedFrames) {
-  OpenDisplay(64, 48);
-  auto cursor = TTexture::CreateBlank(4, 4, true);
-  uint32_t* px;
-  int pitch;
-  ASSERT_TRUE(cursor->Lock(px, pitch));
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) px[y * pitch + x] = 0xFF00FF00u;
-  cursor->Unlock();
-  display_->SetMouseImage(cursor, 1, 1, false);
-  platform::NativeMessage move;
-  move.kind = platform::MsgKind::MouseMove;
-  move.x = 20;
-  move.y = 10;
-  data_.mainWindow->Post(move);
-  platform::NativeMessage m;
-  data_.mainWindow->PeekMessage(m);
-  TRenderer& r = TRenderer::Get();
-  ASSERT_TRUE(r.BeginDraw(true));
-  r.EndDraw(true);
-  display_->UpdateCursor();
-  const platform::Surface& front = display_->Device()->FrontBuffer();
-  EXPECT_EQ(front.Row(9)[19], 0xFF00FF00u);  // the hotspot (1, 1) sits on the pointer
-  EXPECT_EQ(front.Row(8)[18], 0xFF000000u);
-  EXPECT_EQ(display_->Device()->BackBuffer().Row(9)[19], 0xFF000000u);  // not drawn into the frame
-  display_->ShowMouse(false);
-  display_->UpdateCursor();
-  EXPECT_EQ(display_->Device()->FrontBuffer().Row(9)[19], 0xFF000000u);
-}
-
 // Stands in for the window's presentation: keeps what it was given.
 class RecordingPresenter : public platform::Presenter {
  public:
@@ -253,6 +223,10 @@ class CursorTest : public DisplayTest {
   void SetUpCursor(bool pointerImages) {
     OpenDisplay(64, 48);
     display_->Device()->SetPresenter(std::make_unique<RecordingPresenter>(pointerImages, shown_, presents_));
+    SetGreenCursor();
+  }
+  // A 4 × 4 green cursor with its hotspot at (1, 1).
+  void SetGreenCursor() {
     auto cursor = TTexture::CreateBlank(4, 4, true);
     uint32_t* px;
     int pitch;
@@ -281,6 +255,21 @@ class CursorTest : public DisplayTest {
   std::vector<uint32_t> shown_;
   int presents_ = 0;
 };
+
+TEST_F(CursorTest, CursorIsDrawnOverPresentedFrames) {
+  OpenDisplay(64, 48);
+  SetGreenCursor();
+  MovePointer(20, 10);
+  DrawFrame();
+  display_->UpdateCursor();
+  const platform::Surface& front = display_->Device()->FrontBuffer();
+  EXPECT_EQ(front.Row(9)[19], 0xFF00FF00u);  // the hotspot (1, 1) sits on the pointer
+  EXPECT_EQ(front.Row(8)[18], 0xFF000000u);
+  EXPECT_EQ(display_->Device()->BackBuffer().Row(9)[19], 0xFF000000u);  // not drawn into the frame
+  display_->ShowMouse(false);
+  display_->UpdateCursor();
+  EXPECT_EQ(display_->Device()->FrontBuffer().Row(9)[19], 0xFF000000u);
+}
 
 TEST_F(CursorTest, DrawnCursorFollowsThePointerBetweenFrames) {
   SetUpCursor(false);

@@ -81,9 +81,9 @@ int GfxFixture::CountLogged(const std::string& text) const {
   return n;
 }
 
-void GfxFixture::ExpectGolden(const std::string& name, int tolerance) {
+void GfxFixture::ExpectGoldenAt(const std::string& name, int tolerance) {
   platform::Surface& s = Back();
-  std::string path = std::string(LK_TEST_DATA) + "/gfx/golden/" + name + ".png";
+  std::string path = std::string(LK_TEST_DATA) + "/" + name + ".png";
   const char* update = std::getenv("LK_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     std::string png;

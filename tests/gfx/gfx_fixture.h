@@ -36,7 +36,9 @@ class GfxFixture : public ::testing::Test {
   // Compares a rectangle of the back buffer (colour only) with the golden
   // PNG `name`; with LK_UPDATE_GOLDEN=1 in the environment the reference is
   // written instead.
-  void ExpectGolden(const std::string& name, int tolerance = 3);
+  void ExpectGolden(const std::string& name, int tolerance = 3) { ExpectGoldenAt("gfx/golden/" + name, tolerance); }
+  // The same for the reference `relPath` + ".png" under the test data.
+  void ExpectGoldenAt(const std::string& relPath, int tolerance);
 
   std::filesystem::path root_, oldDir_;
   TPlatformData data_;

@@ -85,30 +85,5 @@ void SpriteFixture::Advance(int ms) {
 }
 
 void SpriteFixture::ExpectSpriteGolden(const std::string& name, int tolerance) {
-  platform::Surface& s = Back();
-  std::string path = std::string(LK_TEST_DATA) + "/sprite/" + name + ".png";
-  const char* update = std::getenv("LK_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::string png;
-    ASSERT_TRUE(EncodePng(s.Pixels(), s.Width(), s.Height(), s.Pitch(), false, png));
-    std::ofstream(path, std::ios::binary) << png;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing reference " << path;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TDecodedImage ref;
-  ASSERT_TRUE(DecodePng(bytes, ref));
-  ASSERT_EQ(int(ref.width), s.Width());
-  ASSERT_EQ(int(ref.height), s.Height());
-  int worst = 0, wx = 0, wy = 0;
-  for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) {
-      uint32_t a = s.Row(y)[x], b = ref.canvas[size_t(y) * ref.side + x];
-      for (int sh = 0; sh < 24; sh += 8) {
-        int d = std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF));
-        if (d > worst) worst = d, wx = x, wy = y;
-      }
-    }
-  EXPECT_LE(worst, tolerance) << name << ": largest channel difference at (" << wx << ", " << wy << ")";
+  ExpectGoldenAt("sprite/" + name, tolerance);
 }
