@@ -1,10 +1,5 @@
 #include "sprite_fixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-#include "gfx/image_codec.h"
 #include "gfx/sprite/animated_sprite.h"
 #include "gfx/text/font_cache.h"
 #include "gfx/text/glyph_cache.h"
