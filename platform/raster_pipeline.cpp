@@ -415,6 +415,26 @@ void StepsWithin(int32_t x, int32_t dx, int lo, int hi, int& first, int& last) {
 // Largest magnitude of a 16.16 texel coordinate the fixed-point spans use.
 constexpr float kFixedLimit = 16384.0f;
 
+// Floor and ceiling of values known to lie within ±2^30. On the SSE2
+// baseline std::floor and std::ceil are library calls, and a small quad's
+// set-up needs several of them.
+inline double FloorSmall(double x) {
+  double t = double(int32_t(x));
+  return t > x ? t - 1.0 : t;
+}
+inline double CeilSmall(double x) {
+  double t = double(int32_t(x));
+  return t < x ? t + 1.0 : t;
+}
+
+// The state's clip rectangle within the target (Intersect, inlined for the
+// per-quad path).
+inline RasterRect ClipOf(const RasterState& st, const Surface& target) {
+  RasterRect r{std::max(st.clip.left, 0), std::max(st.clip.top, 0), std::min(st.clip.right, target.Width()),
+               std::min(st.clip.bottom, target.Height())};
+  return r.Empty() ? RasterRect{} : r;
+}
+
 }  // namespace
 
 RasterSimd RasterSimdSupported() {
@@ -664,11 +684,18 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
   float tw = tex ? float(tex->Width()) : 0.0f, th = tex ? float(tex->Height()) : 0.0f;
   double u0 = double(a.u) * tw, u1 = double(b.u) * tw, v0 = double(a.v) * th, v1 = double(d.v) * th;
   if (tex && (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1))) return true;
-  double dudx = (u1 - u0) / (double(x1) - x0), dvdy = (v1 - v0) / (double(y1) - y0);
+  // One texel per pixel, the common case, needs no division: x / x is 1.
+  double du = u1 - u0, dv = v1 - v0, dx = double(x1) - x0, dy = double(y1) - y0;
+  double dudx = du == dx ? 1.0 : du / dx, dvdy = dv == dy ? 1.0 : dv / dy;
   double left = std::min(x0, x1), right = std::max(x0, x1), top = std::min(y0, y1), bottom = std::max(y0, y1);
-  RasterRect clip = Intersect(st.clip, target.Bounds());
-  double xs = std::max<double>(std::ceil(left), clip.left), xe = std::min<double>(std::ceil(right), clip.right);
-  double ys = std::max<double>(std::ceil(top), clip.top), ye = std::min<double>(std::ceil(bottom), clip.bottom);
+  RasterRect clip = ClipOf(st, target);
+  // ceil(max(p, c)) = max(ceil(p), c) for an integer c; clamping first keeps
+  // the values small. An edge beyond the far side of the clip clamps to it,
+  // which leaves the range empty just as the unclamped edge would.
+  double xs = CeilSmall(std::clamp<double>(left, clip.left, clip.right));
+  double xe = CeilSmall(std::clamp<double>(right, clip.left, clip.right));
+  double ys = CeilSmall(std::clamp<double>(top, clip.top, clip.bottom));
+  double ye = CeilSmall(std::clamp<double>(bottom, clip.top, clip.bottom));
   if (!(xs < xe) || !(ys < ye)) return true;
   int ix = int(xs), n = int(xe) - ix, iy = int(ys), rows = int(ye) - iy;
   int colorSource = a.diffuse == 0xFFFFFFFFu ? kColorWhite : kColorConst;
@@ -690,9 +717,9 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
     if (std::fabs(U) >= kFixedLimit || std::fabs(Uend) >= kFixedLimit || std::fabs(Vtop) >= kFixedLimit ||
         std::fabs(Vend) >= kFixedLimit)
       return false;  // far outside the texture: the general path clamps per pixel
-    double fu = U - std::floor(U), fv = Vtop - std::floor(Vtop);
+    double fu = U - FloorSmall(U), fv = Vtop - FloorSmall(Vtop);
     copy = std::fabs(dudx - 1.0) < 1e-5 && std::fabs(dvdy - 1.0) < 1e-5 && std::fabs(fu - 0.5) < 1.0 / 512 &&
-           std::fabs(fv - 0.5) < 1.0 / 512 && U >= 0 && Vtop >= 0 && std::floor(Uend) < tw && std::floor(Vend) < th;
+           std::fabs(fv - 0.5) < 1.0 / 512 && U >= 0 && Vtop >= 0 && FloorSmall(Uend) < tw && FloorSmall(Vend) < th;
     if (copy) {
       sampler = kSampleCopy;
     } else {
@@ -712,7 +739,7 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
   SpanFn fn = kSpans.fn[sampler][colorSource][op];
   if (copy) {
     // One texel per pixel: rows of the texture follow rows of the target.
-    int32_t u = int32_t(std::floor(U)) << 16, v = int32_t(std::floor(Vtop)) << 16;
+    int32_t u = int32_t(FloorSmall(U)) << 16, v = int32_t(FloorSmall(Vtop)) << 16;
     if (colorSource == kColorWhite && !tex->HasAlpha() && (op == kOpOpaque || op == kOpNormal)) {
       // An opaque image drawn untinted replaces the pixels: plain row copies.
       const uint32_t* src = ctx.tex + (v >> 16) * ctx.pitch + (u >> 16);
