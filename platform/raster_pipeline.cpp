@@ -126,9 +126,20 @@ inline __m128i AddScaled4(__m128i dst, __m128i src) {
 void AddRowsSse2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
   for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
+    // Eight pixels per step: two independent four-pixel sums and half the
+    // loop control per pixel.
+    for (; i + 8 <= n; i += 8) {
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      const __m128i* sp = reinterpret_cast<const __m128i*>(s + i);
+      __m128i lo = AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(sp));
+      __m128i hi = AddScaled4(_mm_loadu_si128(dp + 1), _mm_loadu_si128(sp + 1));
+      _mm_storeu_si128(dp, lo);
+      _mm_storeu_si128(dp + 1, hi);
+    }
+    if (i + 4 <= n) {
       __m128i* dp = reinterpret_cast<__m128i*>(d + i);
       _mm_storeu_si128(dp, AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+      i += 4;
     }
     for (; i < n; ++i) d[i] = AddSat(d[i], Scale(s[i], s[i] >> 24));
   }
@@ -166,33 +177,98 @@ __attribute__((target("avx2"))) void AddRowsAvx2(uint32_t* d, ptrdiff_t dPitch, 
 }
 #endif
 
-using AddRowsFn = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, ptrdiff_t, int, int);
+// --- Opaque rows: an image without alpha drawn untinted at one texel per
+// pixel. Opaque blending stores each texel with its alpha byte set, as the
+// plain loop does; normal blending stores the texels whose alpha byte is 255
+// (for an image without alpha, all of them once quantized) and blends any
+// other exactly as Blend<kOpNormal>, so the stored alpha byte never matters.
 
-// Null without vector instructions: the callers then use the per-pixel blend loop.
-AddRowsFn AddRowsFor(RasterSimd level) {
-#if defined(LK_RASTER_AVX2)
-  if (level >= RasterSimd::kAvx2) return &AddRowsAvx2;
-#endif
 #if defined(__SSE2__)
-  if (level >= RasterSimd::kSse2) return &AddRowsSse2;
-#endif
-  return nullptr;
+template <bool kOver>
+inline void OpaquePixel(uint32_t& d, uint32_t s) {
+  d = kOver ? Blend<kOpNormal>(d, s) : s | 0xFF000000u;
 }
+
+template <bool kOver>
+void OpaqueRowsSse2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
+    // Up to three pixels one at a time, so that the target's stores are aligned.
+    int i = 0, head = std::min(n, int((0u - uint32_t(reinterpret_cast<uintptr_t>(d) >> 2)) & 3u));
+    for (; i < head; ++i) OpaquePixel<kOver>(d[i], s[i]);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i* sp = reinterpret_cast<const __m128i*>(s + i);
+      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
+      __m128i p0 = _mm_loadu_si128(sp), p1 = _mm_loadu_si128(sp + 1), p2 = _mm_loadu_si128(sp + 2),
+              p3 = _mm_loadu_si128(sp + 3);
+      if constexpr (kOver) {
+        __m128i all = _mm_and_si128(_mm_and_si128(p0, p1), _mm_and_si128(p2, p3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF) {
+          for (int k = 0; k < 16; ++k) OpaquePixel<kOver>(d[i + k], s[i + k]);
+          continue;
+        }
+      } else {
+        p0 = _mm_or_si128(p0, alpha), p1 = _mm_or_si128(p1, alpha);
+        p2 = _mm_or_si128(p2, alpha), p3 = _mm_or_si128(p3, alpha);
+      }
+      _mm_store_si128(dp, p0);
+      _mm_store_si128(dp + 1, p1);
+      _mm_store_si128(dp + 2, p2);
+      _mm_store_si128(dp + 3, p3);
+    }
+    for (; i + 4 <= n; i += 4) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      if constexpr (kOver) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, alpha), alpha)) != 0xFFFF) {
+          for (int k = 0; k < 4; ++k) OpaquePixel<kOver>(d[i + k], s[i + k]);
+          continue;
+        }
+      } else {
+        p = _mm_or_si128(p, alpha);
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(d + i), p);
+    }
+    for (; i < n; ++i) OpaquePixel<kOver>(d[i], s[i]);
+  }
+}
+#endif
+
+// Whole rows of one texel per pixel: `rows` rows of `n` pixels, the target
+// and the image stepping by their own pitches.
+using RowsFn = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, ptrdiff_t, int, int);
+
+// The row functions of one vector level; null members (all of them without
+// vector instructions) leave the callers to the per-pixel span loops.
+struct RowFns {
+  RowsFn add = nullptr;         // additive, untinted
+  RowsFn opaque = nullptr;      // opaque blending, untinted
+  RowsFn opaqueOver = nullptr;  // normal blending of an image without alpha, untinted
+};
+
+constexpr RowFns kRowFns[] = {
+    {},
+#if defined(__SSE2__)
+    {&AddRowsSse2, &OpaqueRowsSse2<false>, &OpaqueRowsSse2<true>},
+#else
+    {},
+#endif
+#if defined(LK_RASTER_AVX2)
+    {&AddRowsAvx2, &OpaqueRowsSse2<false>, &OpaqueRowsSse2<true>},
+#else
+    {},
+#endif
+};
 
 // The vector level in use, -1 until first chosen from what the processor
 // offers; RasterUseSimd changes it.
 std::atomic<int> gSimd{-1};
-std::atomic<AddRowsFn> gAddRows{nullptr};
 
 inline RasterSimd SimdInUse() {
   int level = gSimd.load(std::memory_order_relaxed);
   return level < 0 ? RasterUseSimd(RasterSimdSupported()) : RasterSimd(level);
 }
 
-inline AddRowsFn AddRowsInUse() {
-  SimdInUse();
-  return gAddRows.load(std::memory_order_relaxed);
-}
+inline const RowFns& RowsInUse() { return kRowFns[int(SimdInUse())]; }
 
 inline int32_t ClampI(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
@@ -305,11 +381,13 @@ void Span(uint32_t* d, int n, SpanCtx& c) {
   if constexpr (S == kSampleCopy) {
     const uint32_t* src = c.tex + (c.v >> 16) * c.pitch + (c.u >> 16);
     if constexpr (C == kColorWhite && B == kOpOpaque) {
-      for (int i = 0; i < n; ++i) d[i] = src[i] | 0xFF000000u;
-      return;
+      if (RowsFn rowsFn = RowsInUse().opaque) {
+        rowsFn(d, 0, src, 0, n, 1);
+        return;
+      }
     }
     if constexpr (C == kColorWhite && B == kOpAdd) {
-      if (AddRowsFn rowsFn = AddRowsInUse()) {
+      if (RowsFn rowsFn = RowsInUse().add) {
         rowsFn(d, 0, src, 0, n, 1);
         return;
       }
@@ -451,7 +529,6 @@ RasterSimd RasterSimdSupported() {
 
 RasterSimd RasterUseSimd(RasterSimd level) {
   level = std::clamp(level, RasterSimd::kNone, RasterSimdSupported());
-  gAddRows.store(AddRowsFor(level), std::memory_order_relaxed);
   gSimd.store(int(level), std::memory_order_relaxed);
   return level;
 }
@@ -740,14 +817,14 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
   if (copy) {
     // One texel per pixel: rows of the texture follow rows of the target.
     int32_t u = int32_t(FloorSmall(U)) << 16, v = int32_t(FloorSmall(Vtop)) << 16;
-    if (colorSource == kColorWhite && !tex->HasAlpha() && (op == kOpOpaque || op == kOpNormal)) {
-      // An opaque image drawn untinted replaces the pixels: plain row copies.
-      const uint32_t* src = ctx.tex + (v >> 16) * ctx.pitch + (u >> 16);
-      for (int r = 0; r < rows; ++r, src += ctx.pitch)
-        std::memcpy(target.Row(iy + r) + ix, src, sizeof(uint32_t) * size_t(n));
-      return true;
+    RowsFn rowsFn = nullptr;
+    if (colorSource == kColorWhite) {
+      const RowFns& fns = RowsInUse();
+      if (op == kOpAdd) rowsFn = fns.add;
+      if (op == kOpOpaque) rowsFn = fns.opaque;
+      // An image without alpha drawn untinted replaces the pixels.
+      if (op == kOpNormal && !tex->HasAlpha()) rowsFn = fns.opaqueOver;
     }
-    AddRowsFn rowsFn = colorSource == kColorWhite && op == kOpAdd ? AddRowsInUse() : nullptr;
     if (rowsFn) {
       rowsFn(target.Row(iy) + ix, target.Pitch(), ctx.tex + (v >> 16) * ctx.pitch + (u >> 16), ctx.pitch, n, rows);
       return true;
