@@ -233,6 +233,41 @@ void OpaqueRowsSse2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t 
 }
 #endif
 
+#if defined(LK_RASTER_AVX2)
+// The same, 32 pixels per step with 32-byte aligned stores.
+template <bool kOver>
+__attribute__((target("avx2"))) void OpaqueRowsAvx2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s,
+                                                    ptrdiff_t sPitch, int n, int rows) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
+    int i = 0, head = std::min(n, int((0u - uint32_t(reinterpret_cast<uintptr_t>(d) >> 2)) & 7u));
+    for (; i < head; ++i) OpaquePixel<kOver>(d[i], s[i]);
+    for (; i + 32 <= n; i += 32) {
+      const __m256i* sp = reinterpret_cast<const __m256i*>(s + i);
+      __m256i* dp = reinterpret_cast<__m256i*>(d + i);
+      __m256i p0 = _mm256_loadu_si256(sp), p1 = _mm256_loadu_si256(sp + 1), p2 = _mm256_loadu_si256(sp + 2),
+              p3 = _mm256_loadu_si256(sp + 3);
+      if constexpr (kOver) {
+        __m256i all = _mm256_and_si256(_mm256_and_si256(p0, p1), _mm256_and_si256(p2, p3));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) != -1) {
+          for (int k = 0; k < 32; ++k) OpaquePixel<kOver>(d[i + k], s[i + k]);
+          continue;
+        }
+      } else {
+        p0 = _mm256_or_si256(p0, alpha), p1 = _mm256_or_si256(p1, alpha);
+        p2 = _mm256_or_si256(p2, alpha), p3 = _mm256_or_si256(p3, alpha);
+      }
+      _mm256_store_si256(dp, p0);
+      _mm256_store_si256(dp + 1, p1);
+      _mm256_store_si256(dp + 2, p2);
+      _mm256_store_si256(dp + 3, p3);
+    }
+    // The rest, fewer than 32 pixels, as the SSE2 form does it.
+    OpaqueRowsSse2<kOver>(d + i, 0, s + i, 0, n - i, 1);
+  }
+}
+#endif
+
 // Whole rows of one texel per pixel: `rows` rows of `n` pixels, the target
 // and the image stepping by their own pitches.
 using RowsFn = void (*)(uint32_t*, ptrdiff_t, const uint32_t*, ptrdiff_t, int, int);
@@ -253,7 +288,7 @@ constexpr RowFns kRowFns[] = {
     {},
 #endif
 #if defined(LK_RASTER_AVX2)
-    {&AddRowsAvx2, &OpaqueRowsSse2<false>, &OpaqueRowsSse2<true>},
+    {&AddRowsAvx2, &OpaqueRowsAvx2<false>, &OpaqueRowsAvx2<true>},
 #else
     {},
 #endif
