@@ -109,8 +109,13 @@ void FillTarget(platform::Surface& s) {
     }
 }
 
+// The image a case draws: one with alpha, one without alpha whose stored
+// alpha bytes are arbitrary (never quantized), and one without alpha that is
+// quantized except for a sparse scatter of pixels with other alpha bytes.
+enum TexKind { kTexAlpha, kTexNoAlphaRaw, kTexNoAlphaSparse };
+
 struct SpanCase {
-  const char* name;
+  std::string name;
   float x, y, w, h;        // quad in target pixels
   float u0, v0, u1, v1;    // texture rectangle, in texels of the 256 × 256 image
   float offset;            // added to every position (−0.5: pixel centres)
@@ -119,19 +124,31 @@ struct SpanCase {
   platform::RasterRect clip;  // empty: the whole target
   int blend = platform::kRasterBlendAdditive;
   float angle = 0;  // radians, about the quad's centre
+  TexKind tex = kTexAlpha;
 };
 
 // Every vector form of the inner loops draws, through the axis-aligned quad
 // path (a fan) and the general triangle path (a list), exactly the pixels the
 // plain per-pixel loops draw for the list. Includes positions and scales that
-// must not be treated as one texel per pixel, and rotated images whose rows
-// need clamped sampling only near the image's edges.
+// must not be treated as one texel per pixel, rotated images whose rows need
+// clamped sampling only near the image's edges, images without alpha whose
+// stored alpha bytes are not 255, and one-texel-per-pixel rows of every width
+// from 1 to 21 (and a few wider) starting at every alignment.
 TEST(RasterTest, VectorSpansMatchThePlainLoops) {
-  platform::Surface tex(256, 256, platform::PixelFormat::kARGB8888);
-  FillAllPairs(tex);
+  platform::Surface alphaTex(256, 256, platform::PixelFormat::kARGB8888);
+  FillAllPairs(alphaTex);
+  platform::Surface rawTex(256, 256, platform::PixelFormat::kXRGB8888);
+  FillAllPairs(rawTex);
+  platform::Surface sparseTex(256, 256, platform::PixelFormat::kXRGB8888);
+  FillAllPairs(sparseTex);
+  sparseTex.Quantize();
+  for (int y = 0; y < 256; ++y)
+    for (int x = (y * 5) % 23; x < 256; x += 23) sparseTex.Row(y)[x] &= 0x80FFFFFFu;
+  const platform::Surface* textures[] = {&alphaTex, &rawTex, &sparseTex};
   constexpr int kW = 300, kH = 270;
-  constexpr int kNormal = platform::kRasterBlendNormal;
-  const SpanCase cases[] = {
+  constexpr int kNormal = platform::kRasterBlendNormal, kOpaque = platform::kRasterBlendOpaque,
+                kAdd = platform::kRasterBlendAdditive;
+  std::vector<SpanCase> cases = {
       {"every pair", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}},
       {"right and bottom edges", kW - 37, kH - 9, 37, 9, 40, 3, 77, 12, -0.5f, 0xFFFFFFFFu, true, {}},
       {"off the left and top", -5, -3, 19, 11, 0, 0, 19, 11, -0.5f, 0xFFFFFFFFu, false, {}},
@@ -159,7 +176,38 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       {"mirrored, normal", 10, 10, 200, 250, 256, 0, 0, 256, 0.0f, 0xC0FFFFFFu, true, {}, kNormal},
       {"rotated, additive", 20, 10, 240, 230, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, 
        platform::kRasterBlendAdditive, 0.7f},
+      {"no alpha, raw bytes, opaque", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, kOpaque, 0,
+       kTexNoAlphaRaw},
+      {"no alpha, raw bytes, normal", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, kNormal, 0,
+       kTexNoAlphaRaw},
+      {"no alpha, sparse bytes, normal", 10, 7, 256, 256, 0, 0, 256, 256, -0.5f, 0xFFFFFFFFu, true, {}, kNormal, 0,
+       kTexNoAlphaSparse},
+      {"no alpha, clipped, opaque", 20, 20, 90, 40, 100, 100, 190, 140, -0.5f, 0xFFFFFFFFu, true, {21, 25, 87, 41},
+       kOpaque, 0, kTexNoAlphaRaw},
+      {"no alpha, right edge, normal", kW - 45, kH - 5, 45, 5, 3, 3, 48, 8, -0.5f, 0xFFFFFFFFu, true, {}, kNormal, 0,
+       kTexNoAlphaSparse},
+      {"no alpha, tinted, normal", 30, 30, 40, 16, 0, 0, 40, 16, -0.5f, 0xC0FF8040u, true, {}, kNormal, 0,
+       kTexNoAlphaSparse},
+      {"with alpha, opaque", 30, 30, 40, 16, 0, 0, 40, 16, -0.5f, 0xFFFFFFFFu, true, {}, kOpaque},
   };
+  // Rows of one texel per pixel, each width at a different alignment of the
+  // target (its rows are 1200 bytes apart, so row starts alternate between
+  // 32-byte alignments too), for each blend with a row function.
+  const struct {
+    const char* name;
+    int blend;
+    TexKind tex;
+  } rowKinds[] = {{"additive", kAdd, kTexAlpha}, {"opaque", kOpaque, kTexNoAlphaRaw},
+                  {"normal", kNormal, kTexNoAlphaSparse}};
+  std::vector<int> widths;
+  for (int w = 1; w <= 21; ++w) widths.push_back(w);
+  for (int w : {31, 32, 33, 40, 47, 70}) widths.push_back(w);
+  for (const auto& k : rowKinds)
+    for (int w : widths) {
+      float x = float(3 + w * 3 % 8), u = float(w * 7 % 50);
+      cases.push_back({std::string(k.name) + " rows, width " + std::to_string(w), x, 2, float(w), 5, u, 40,
+                       u + float(w), 45, -0.5f, 0xFFFFFFFFu, true, {}, k.blend, 0, k.tex});
+    }
   std::vector<platform::RasterSimd> levels = {platform::RasterSimd::kNone};
   for (auto l : {platform::RasterSimd::kSse2, platform::RasterSimd::kAvx2})
     if (l <= platform::RasterSimdSupported()) levels.push_back(l);
@@ -183,7 +231,7 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       auto s = std::make_unique<platform::Surface>(kW, kH, platform::PixelFormat::kARGB8888);
       FillTarget(*s);
       auto st = State(*s, c.blend);
-      st.texture = &tex;
+      st.texture = textures[c.tex];
       st.bilinear = c.bilinear;
       st.offsetX = st.offsetY = c.offset;
       if (!c.clip.Empty()) st.clip = c.clip;
@@ -208,8 +256,9 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
     ASSERT_GT(diff(*plainList, untouched, first), 0) << "the case draws nothing";
     // One texel per pixel unrotated: the quad path must draw what the
     // triangles draw, whether or not it treats the quad as a straight copy.
-    if (c.angle == 0 && std::fabs(c.u1 - c.u0) == c.w && std::fabs(c.v1 - c.v0) == c.h)
+    if (c.angle == 0 && std::fabs(c.u1 - c.u0) == c.w && std::fabs(c.v1 - c.v0) == c.h) {
       EXPECT_EQ(diff(*plainFan, *plainList, first), 0) << "fan against list, first at " << first;
+    }
     for (auto level : levels)
       for (bool fan : {true, false}) {
         auto got = draw(level, fan);
