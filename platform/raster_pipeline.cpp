@@ -783,12 +783,98 @@ namespace {
 // mapped along its axes (the shape of every untransformed or scaled sprite)
 // is filled row by row with no per-row edge work. Covers exactly the pixels
 // the two triangles would. False when the quad is not of that shape.
+// Draws `rows` rows of `n` target pixels from (ix, iy) one texel per pixel,
+// reading the image from texel (u, v) on, all within the image.
+void CopyRows(Surface& target, const Surface& tex, int colorSource, int op, uint32_t color, int ix, int n, int iy,
+              int rows, int u, int v) {
+  const uint32_t* src = tex.Pixels() + ptrdiff_t(v) * tex.Pitch() + u;
+  if (colorSource == kColorWhite) {
+    const RowFns& fns = RowsInUse();
+    RowsFn rowsFn = nullptr;
+    if (op == kOpAdd) rowsFn = fns.add;
+    if (op == kOpOpaque) rowsFn = fns.opaque;
+    // An image without alpha drawn untinted replaces the pixels.
+    if (op == kOpNormal && !tex.HasAlpha()) rowsFn = fns.opaqueOver;
+    if (rowsFn) {
+      rowsFn(target.Row(iy) + ix, target.Pitch(), src, tex.Pitch(), n, rows);
+      return;
+    }
+  }
+  SpanCtx ctx;
+  ctx.tex = tex.Pixels();
+  ctx.pitch = tex.Pitch();
+  ctx.texW = tex.Width();
+  ctx.texH = tex.Height();
+  ctx.color = color;
+  const SpanFn fn = kSpans.fn[kSampleCopy][colorSource][op];
+  for (int r = 0; r < rows; ++r) {
+    ctx.u = u << 16;
+    ctx.v = (v + r) << 16;
+    fn(target.Row(iy + r) + ix, n, ctx);
+  }
+}
+
+// k when x is exactly k − 0.5 for an integer k, |k| < 2^21.
+inline bool HalfPixel(float x, int& k) {
+  if (!(std::fabs(x) < 2097152.0f)) return false;
+  k = int(x + 0.5f);  // either neighbour of the true k fails the check below
+  return float(k) - 0.5f == x;  // exact for such k
+}
+
+// k when t·size is exactly an integer k, |k| < 2^30. The product of two
+// floats is exact in double.
+inline bool WholeTexel(float t, double size, int& k) {
+  double p = double(t) * size;
+  if (!(std::fabs(p) < 1073741824.0)) return false;
+  k = int(p);
+  return double(k) == p;
+}
+
+// The sprite case of RasterAxisQuad, told apart with integer checks alone:
+// edges at k − 0.5 (pixel centres sit at integers, so the rectangle covers
+// whole pixels), texture corners on whole texels, one texel per pixel and
+// the clipped rectangle within the image. For such a quad the general set-up
+// finds du/dx = dv/dy = 1 exactly and texture coordinates i + 0.5 at the
+// first pixel, and takes its one-texel-per-pixel branch with the same start
+// and size computed here; false for any other quad.
+bool ExactCopyQuad(Surface& target, const RasterState& st, const RasterVertex& a, const RasterVertex& b,
+                   const RasterVertex& d) {
+  const Surface* tex = st.texture;
+  if (!tex || tex->Width() <= 0 || tex->Height() <= 0) return false;
+  int kx0, kx1, ky0, ky1, ku0, ku1, kv0, kv1;
+  if (!HalfPixel(a.x + st.offsetX, kx0) || !HalfPixel(b.x + st.offsetX, kx1) || !HalfPixel(a.y + st.offsetY, ky0) ||
+      !HalfPixel(d.y + st.offsetY, ky1) || !(kx0 < kx1) || !(ky0 < ky1))
+    return false;
+  const double tw = tex->Width(), th = tex->Height();
+  if (!WholeTexel(a.u, tw, ku0) || !WholeTexel(b.u, tw, ku1) || !WholeTexel(a.v, th, kv0) ||
+      !WholeTexel(d.v, th, kv1) || ku1 - ku0 != kx1 - kx0 || kv1 - kv0 != ky1 - ky0)
+    return false;
+  RasterRect clip = ClipOf(st, target);
+  int ix = std::clamp(kx0, clip.left, clip.right), xe = std::clamp(kx1, clip.left, clip.right);
+  int iy = std::clamp(ky0, clip.top, clip.bottom), ye = std::clamp(ky1, clip.top, clip.bottom);
+  if (!(ix < xe) || !(iy < ye)) return false;
+  // Clipped-off columns and rows: at most 2^22 keeps the general set-up's
+  // float differences exact.
+  int skipX = ix - kx0, skipY = iy - ky0;
+  if (skipX >= (1 << 22) || skipY >= (1 << 22)) return false;
+  int u = ku0 + skipX, v = kv0 + skipY, n = xe - ix, rows = ye - iy;
+  // Within the image, and within the fixed-point range the general set-up
+  // demands before it takes this branch.
+  if (u < 0 || v < 0 || u + n > std::min(tex->Width(), int(kFixedLimit)) ||
+      v + rows > std::min(tex->Height(), int(kFixedLimit)))
+    return false;
+  int colorSource = a.diffuse == 0xFFFFFFFFu ? kColorWhite : kColorConst;
+  CopyRows(target, *tex, colorSource, BlendOpOf(st), a.diffuse, ix, n, iy, rows, u, v);
+  return true;
+}
+
 bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* q) {
   const RasterVertex &a = q[0], &b = q[1], &c = q[2], &d = q[3];
   if (!(a.y == b.y && c.y == d.y && a.x == d.x && b.x == c.x)) return false;
   if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
   if (!(a.u == d.u && b.u == c.u && a.v == b.v && c.v == d.v)) return false;
   if (st.cull != RasterCull::kNone) return false;
+  if (ExactCopyQuad(target, st, a, b, d)) return true;
   float x0 = a.x + st.offsetX, x1 = b.x + st.offsetX, y0 = a.y + st.offsetY, y1 = d.y + st.offsetY;
   if (!Finite(x0) || !Finite(x1) || !Finite(y0) || !Finite(y1) || x0 == x1 || y0 == y1) return x0 == x1 || y0 == y1;
   const Surface* tex = st.texture;
@@ -848,39 +934,17 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
       ctx.dv = 0;
     }
   }
-  SpanFn fn = kSpans.fn[sampler][colorSource][op];
   if (copy) {
     // One texel per pixel: rows of the texture follow rows of the target.
-    int32_t u = int32_t(FloorSmall(U)) << 16, v = int32_t(FloorSmall(Vtop)) << 16;
-    RowsFn rowsFn = nullptr;
-    if (colorSource == kColorWhite) {
-      const RowFns& fns = RowsInUse();
-      if (op == kOpAdd) rowsFn = fns.add;
-      if (op == kOpOpaque) rowsFn = fns.opaque;
-      // An image without alpha drawn untinted replaces the pixels.
-      if (op == kOpNormal && !tex->HasAlpha()) rowsFn = fns.opaqueOver;
-    }
-    if (rowsFn) {
-      rowsFn(target.Row(iy) + ix, target.Pitch(), ctx.tex + (v >> 16) * ctx.pitch + (u >> 16), ctx.pitch, n, rows);
-      return true;
-    }
-    for (int r = 0; r < rows; ++r, v += 65536) {
-      ctx.u = u;
-      ctx.v = v;
-      fn(target.Row(iy + r) + ix, n, ctx);
-    }
+    CopyRows(target, *tex, colorSource, op, a.diffuse, ix, n, iy, rows, int(FloorSmall(U)), int(FloorSmall(Vtop)));
     return true;
   }
+  SpanFn fn = kSpans.fn[sampler][colorSource][op];
   for (int r = 0; r < rows; ++r) {
     if (tex) {
       double V = Vtop + dvdy * r;
-      if (copy) {
-        ctx.u = int32_t(std::floor(U)) << 16;
-        ctx.v = int32_t(std::floor(V)) << 16;
-      } else {
-        ctx.u = int32_t(std::floor((U - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
-        ctx.v = int32_t(std::floor((V - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
-      }
+      ctx.u = int32_t(std::floor((U - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
+      ctx.v = int32_t(std::floor((V - (st.bilinear ? 0.5 : 0.0)) * 65536.0));
     }
     fn(target.Row(iy + r) + ix, n, ctx);
   }

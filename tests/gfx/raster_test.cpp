@@ -161,6 +161,8 @@ TEST(RasterTest, VectorSpansMatchThePlainLoops) {
       {"width 21", 3, 60, 21, 21, 128, 128, 149, 149, -0.5f, 0xFFFFFFFFu, true, {}},
       {"integer positions, no offset", 30, 30, 16, 16, 0, 0, 16, 16, 0.0f, 0xFFFFFFFFu, false, {}},
       {"tinted", 30, 30, 16, 16, 0, 0, 16, 16, -0.5f, 0x80FF8040u, true, {}},
+      {"tinted, normal", 30, 30, 16, 16, 0, 0, 16, 16, -0.5f, 0x80FF8040u, true, {}, kNormal},
+      {"before the image's left and top", 40, 40, 10, 6, -3, -2, 7, 4, -0.5f, 0xFFFFFFFFu, false, {}},
       {"quarter pixel, bilinear", 30.25f, 30, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
       {"half pixel, bilinear", 30, 30.5f, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, true, {}},
       {"half pixel, point", 30.5f, 30.5f, 16, 16, 0, 0, 16, 16, -0.5f, 0xFFFFFFFFu, false, {}},
