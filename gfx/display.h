@@ -12,6 +12,7 @@
 //   display->InstallHooks();             // event pump hooks
 //   display->SetDisplay(800, 600, GetSettingFlag("fullscreen"));
 // and TRenderer::Get().SetDisplay(display.get()).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,7 +102,8 @@ class TDisplay {
   bool separateTextureMemories = false, noSpecularGouraud = false, requiresSquareTextures = false;
   int workingCount = 0;
   uint32_t brokenSince = 0;
-  bool broken = false;
+  // Read by the cursor refresh thread.
+  std::atomic<bool> broken{false};
   bool hasBeenFullScreen = false;
   bool force16Bit = false;
   bool inSetDisplay = false, inRestore = false;
