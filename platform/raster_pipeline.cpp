@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -814,41 +815,60 @@ void CopyRows(Surface& target, const Surface& tex, int colorSource, int op, uint
   }
 }
 
-// k when x is exactly k − 0.5 for an integer k, |k| < 2^21.
-inline bool HalfPixel(float x, int& k) {
-  if (!(std::fabs(x) < 2097152.0f)) return false;
-  k = int(x + 0.5f);  // either neighbour of the true k fails the check below
-  return float(k) - 0.5f == x;  // exact for such k
-}
-
-// k when t·size is exactly an integer k, |k| < 2^30. The product of two
-// floats is exact in double.
-inline bool WholeTexel(float t, double size, int& k) {
-  double p = double(t) * size;
-  if (!(std::fabs(p) < 1073741824.0)) return false;
-  k = int(p);
-  return double(k) == p;
-}
-
-// The sprite case of RasterAxisQuad, told apart with integer checks alone:
-// edges at k − 0.5 (pixel centres sit at integers, so the rectangle covers
-// whole pixels), texture corners on whole texels, one texel per pixel and
-// the clipped rectangle within the image. For such a quad the general set-up
-// finds du/dx = dv/dy = 1 exactly and texture coordinates i + 0.5 at the
-// first pixel, and takes its one-texel-per-pixel branch with the same start
-// and size computed here; false for any other quad.
-bool ExactCopyQuad(Surface& target, const RasterState& st, const RasterVertex& a, const RasterVertex& b,
-                   const RasterVertex& d) {
+// The sprite case of a fan of four vertices, told apart with a few packed
+// exact checks: an axis-aligned rectangle (as RasterAxisQuad demands) of one
+// colour, edges at k − 0.5 for integers k (pixel centres sit at integers, so
+// it covers whole pixels), texture corners on whole texels, one texel per
+// pixel and the clipped rectangle within the image. For such a quad the
+// general quad set-up finds du/dx = dv/dy = 1 exactly and texture
+// coordinates i + 0.5 at the first pixel, and takes its one-texel-per-pixel
+// branch with the start and size computed here. False, having drawn
+// nothing, for any other quad.
+bool ExactCopyQuad(Surface& target, const RasterState& st, const RasterVertex* q) {
+#if defined(__SSE2__)
   const Surface* tex = st.texture;
-  if (!tex || tex->Width() <= 0 || tex->Height() <= 0) return false;
-  int kx0, kx1, ky0, ky1, ku0, ku1, kv0, kv1;
-  if (!HalfPixel(a.x + st.offsetX, kx0) || !HalfPixel(b.x + st.offsetX, kx1) || !HalfPixel(a.y + st.offsetY, ky0) ||
-      !HalfPixel(d.y + st.offsetY, ky1) || !(kx0 < kx1) || !(ky0 < ky1))
-    return false;
-  const double tw = tex->Width(), th = tex->Height();
-  if (!WholeTexel(a.u, tw, ku0) || !WholeTexel(b.u, tw, ku1) || !WholeTexel(a.v, th, kv0) ||
-      !WholeTexel(d.v, th, kv1) || ku1 - ku0 != kx1 - kx0 || kv1 - kv0 != ky1 - ky0)
-    return false;
+  if (!tex || st.cull != RasterCull::kNone) return false;
+  const int texW = tex->Width(), texH = tex->Height();
+  if (texW <= 0 || texH <= 0) return false;
+  const RasterVertex &a = q[0], &b = q[1], &c = q[2], &d = q[3];
+  if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
+  // Shape: (a.x, c.x, a.y, c.y) against (d.x, b.x, b.y, d.y), and the same
+  // pattern for (u, v). Float comparisons, as RasterAxisQuad's.
+  __m128 pa = _mm_loadu_ps(&a.x), pb = _mm_loadu_ps(&b.x), pc = _mm_loadu_ps(&c.x), pd = _mm_loadu_ps(&d.x);
+  __m128 ta = _mm_loadl_pi(pa, reinterpret_cast<const __m64*>(&a.u));
+  __m128 tb = _mm_loadl_pi(pb, reinterpret_cast<const __m64*>(&b.u));
+  __m128 tc = _mm_loadl_pi(pc, reinterpret_cast<const __m64*>(&c.u));
+  __m128 td = _mm_loadl_pi(pd, reinterpret_cast<const __m64*>(&d.u));
+  __m128 same = _mm_and_ps(
+      _mm_cmpeq_ps(_mm_unpacklo_ps(pa, pc), _mm_shuffle_ps(_mm_unpacklo_ps(pd, pb), _mm_unpacklo_ps(pd, pb), 0xB4)),
+      _mm_cmpeq_ps(_mm_unpacklo_ps(ta, tc), _mm_shuffle_ps(_mm_unpacklo_ps(td, tb), _mm_unpacklo_ps(td, tb), 0xB4)));
+  // Edges (x0, x1, y0, y1) after the offset, each exactly k − 0.5 with
+  // |k| < 2^21: k + 0.5 truncated is k or a neighbour, and k − 0.5 is exact.
+  static_assert(offsetof(RasterState, offsetY) == offsetof(RasterState, offsetX) + sizeof(float));
+  __m128 off = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&st.offsetX));
+  __m128 edges = _mm_add_ps(_mm_shuffle_ps(_mm_unpacklo_ps(pa, pb), _mm_unpacklo_ps(pa, pd), 0xE4),
+                            _mm_unpacklo_ps(off, off));
+  const __m128 half = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f);
+  __m128i k = _mm_cvttps_epi32(_mm_add_ps(edges, half));
+  same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_sub_ps(_mm_cvtepi32_ps(k), half), edges));
+  same = _mm_and_ps(same, _mm_cmplt_ps(_mm_andnot_ps(sign, edges), _mm_set1_ps(2097152.0f)));
+  // Texture corners (u0, u1) and (v0, v1) in texels, exact as products of
+  // two floats in double, each an integer of magnitude below 2^30.
+  __m128 corners = _mm_shuffle_ps(_mm_unpacklo_ps(ta, tb), _mm_unpacklo_ps(ta, td), 0xE4);
+  __m128d cu = _mm_mul_pd(_mm_cvtps_pd(corners), _mm_set1_pd(texW));
+  __m128d cv = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(corners, corners)), _mm_set1_pd(texH));
+  __m128i ku = _mm_cvttpd_epi32(cu), kv = _mm_cvttpd_epi32(cv);
+  const __m128d limit = _mm_set1_pd(1073741824.0), dsign = _mm_set1_pd(-0.0);
+  __m128d whole = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(ku), cu), _mm_cmpeq_pd(_mm_cvtepi32_pd(kv), cv)),
+                             _mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(dsign, cu), limit),
+                                        _mm_cmplt_pd(_mm_andnot_pd(dsign, cv), limit)));
+  if (_mm_movemask_ps(same) != 0xF || _mm_movemask_pd(whole) != 0x3) return false;
+  alignas(16) int32_t e[4], t[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(e), k);
+  _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm_unpacklo_epi64(ku, kv));
+  const int kx0 = e[0], kx1 = e[1], ky0 = e[2], ky1 = e[3];
+  // Left to right, top to bottom, one texel per pixel.
+  if (!(kx0 < kx1) || !(ky0 < ky1) || t[1] - t[0] != kx1 - kx0 || t[3] - t[2] != ky1 - ky0) return false;
   RasterRect clip = ClipOf(st, target);
   int ix = std::clamp(kx0, clip.left, clip.right), xe = std::clamp(kx1, clip.left, clip.right);
   int iy = std::clamp(ky0, clip.top, clip.bottom), ye = std::clamp(ky1, clip.top, clip.bottom);
@@ -857,15 +877,19 @@ bool ExactCopyQuad(Surface& target, const RasterState& st, const RasterVertex& a
   // float differences exact.
   int skipX = ix - kx0, skipY = iy - ky0;
   if (skipX >= (1 << 22) || skipY >= (1 << 22)) return false;
-  int u = ku0 + skipX, v = kv0 + skipY, n = xe - ix, rows = ye - iy;
+  int u = t[0] + skipX, v = t[2] + skipY, n = xe - ix, rows = ye - iy;
   // Within the image, and within the fixed-point range the general set-up
   // demands before it takes this branch.
-  if (u < 0 || v < 0 || u + n > std::min(tex->Width(), int(kFixedLimit)) ||
-      v + rows > std::min(tex->Height(), int(kFixedLimit)))
+  if (u < 0 || v < 0 || u + n > std::min(texW, int(kFixedLimit)) || v + rows > std::min(texH, int(kFixedLimit)))
     return false;
   int colorSource = a.diffuse == 0xFFFFFFFFu ? kColorWhite : kColorConst;
   CopyRows(target, *tex, colorSource, BlendOpOf(st), a.diffuse, ix, n, iy, rows, u, v);
   return true;
+#else
+  // Without SSE2 the general quad set-up handles these quads too.
+  (void)target, (void)st, (void)q;
+  return false;
+#endif
 }
 
 bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* q) {
@@ -874,7 +898,6 @@ bool RasterAxisQuad(Surface& target, const RasterState& st, const RasterVertex* 
   if (!(a.diffuse == b.diffuse && a.diffuse == c.diffuse && a.diffuse == d.diffuse)) return false;
   if (!(a.u == d.u && b.u == c.u && a.v == b.v && c.v == d.v)) return false;
   if (st.cull != RasterCull::kNone) return false;
-  if (ExactCopyQuad(target, st, a, b, d)) return true;
   float x0 = a.x + st.offsetX, x1 = b.x + st.offsetX, y0 = a.y + st.offsetY, y1 = d.y + st.offsetY;
   if (!Finite(x0) || !Finite(x1) || !Finite(y0) || !Finite(y1) || x0 == x1 || y0 == y1) return x0 == x1 || y0 == y1;
   const Surface* tex = st.texture;
@@ -978,7 +1001,7 @@ void RasterPrimitives(Surface& target, const RasterState& st, int primitive, con
       }
       break;
     case kRasterTriangleFan:
-      if (n == 4 && !indices && RasterAxisQuad(target, st, v)) break;
+      if (n == 4 && !indices && (ExactCopyQuad(target, st, v) || RasterAxisQuad(target, st, v))) break;
       for (int i = 1; i + 1 < n; ++i) tri(0, i, i + 1);
       break;
     case kRasterLineList:
