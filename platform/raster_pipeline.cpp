@@ -124,19 +124,27 @@ inline __m128i AddScaled4(__m128i dst, __m128i src) {
   return _mm_adds_epu8(dst, _mm_or_si128(rb, _mm_slli_epi16(ag, 8)));
 }
 
+// Eight pixels: two independent four-pixel sums and half the loop control
+// per pixel.
+inline void AddScaled8(uint32_t* d, const uint32_t* s) {
+  __m128i* dp = reinterpret_cast<__m128i*>(d);
+  const __m128i* sp = reinterpret_cast<const __m128i*>(s);
+  __m128i lo = AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(sp));
+  __m128i hi = AddScaled4(_mm_loadu_si128(dp + 1), _mm_loadu_si128(sp + 1));
+  _mm_storeu_si128(dp, lo);
+  _mm_storeu_si128(dp + 1, hi);
+}
+
 void AddRowsSse2(uint32_t* d, ptrdiff_t dPitch, const uint32_t* s, ptrdiff_t sPitch, int n, int rows) {
+  if ((n & 7) == 0) {
+    // Widths of whole steps (most sprites): rows with no ends to handle.
+    for (; rows > 0; --rows, d += dPitch, s += sPitch)
+      for (int i = 0; i < n; i += 8) AddScaled8(d + i, s + i);
+    return;
+  }
   for (int r = 0; r < rows; ++r, d += dPitch, s += sPitch) {
     int i = 0;
-    // Eight pixels per step: two independent four-pixel sums and half the
-    // loop control per pixel.
-    for (; i + 8 <= n; i += 8) {
-      __m128i* dp = reinterpret_cast<__m128i*>(d + i);
-      const __m128i* sp = reinterpret_cast<const __m128i*>(s + i);
-      __m128i lo = AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(sp));
-      __m128i hi = AddScaled4(_mm_loadu_si128(dp + 1), _mm_loadu_si128(sp + 1));
-      _mm_storeu_si128(dp, lo);
-      _mm_storeu_si128(dp + 1, hi);
-    }
+    for (; i + 8 <= n; i += 8) AddScaled8(d + i, s + i);
     if (i + 4 <= n) {
       __m128i* dp = reinterpret_cast<__m128i*>(d + i);
       _mm_storeu_si128(dp, AddScaled4(_mm_loadu_si128(dp), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
