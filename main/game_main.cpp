@@ -74,10 +74,6 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   data->mainWindow->Show();
   TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
-  // 3. The mouse cursor, its tip at (1, 1).
-  if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
-    display.Display()->SetMouseImage(cursor, 1, 1, false);
-
   // 2. The screen root at the bottom of the modal stack. (The display will
   // supply its own root window once it exists.)
   TWindowManager* windows = platform->GetWindowManager();
@@ -87,6 +83,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     screen->SetName("screen");
     windows->SetScreen(std::move(screen), 800, 600);
   }
+
+  // 3. The mouse cursor, its tip at (1, 1).
+  if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
+    display.Display()->SetMouseImage(cursor, 1, 1, false);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game.

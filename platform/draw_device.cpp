@@ -171,7 +171,8 @@ DeviceStatus DrawDevice::Present() {
   }
   CopyPixels(*back_, back_->Bounds(), *frame_, 0, 0);
   hasFrame_ = true;
-  return Compose();
+  DrawFront();
+  return PresentFront() ? DeviceStatus::kOk : DeviceStatus::kFailed;
 }
 
 bool DrawDevice::ComposeCursor() {
@@ -183,14 +184,6 @@ bool DrawDevice::ComposeCursor() {
 bool DrawDevice::PresentFront() {
   if (!hasFrame_ || lost_) return false;
   return !presenter_ || presenter_->Present(*front_);
-}
-
-bool DrawDevice::RefreshCursor() { return ComposeCursor() && PresentFront(); }
-
-DeviceStatus DrawDevice::Compose() {
-  DrawFront();
-  if (presenter_ && !presenter_->Present(*front_)) return DeviceStatus::kFailed;
-  return DeviceStatus::kOk;
 }
 
 void DrawDevice::DrawFront() {

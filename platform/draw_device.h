@@ -116,8 +116,6 @@ class DrawDevice {
   bool ComposeCursor();
   // Hands the front buffer to the window again (message thread only).
   bool PresentFront();
-  // ComposeCursor and PresentFront in one, on the message thread.
-  bool RefreshCursor();
   void SetVSync(bool on);
 
   // The cursor image. A real window shows it as the system's pointer image
@@ -151,7 +149,7 @@ class DrawDevice {
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<Surface> back_, frame_, front_;
   bool hasFrame_ = false;
-  DeviceStatus Compose();
+  // Front buffer := last frame + the drawn cursor at the pointer.
   void DrawFront();
   RasterState state_;
   bool fullScreen_ = false;

@@ -64,13 +64,14 @@ class HeadlessWindow : public NativeWindow {
   uint64_t NativeId() const override { return 0; }
 
  private:
+  void TakeWake() {
+    if (woken_.exchange(false)) RunWakeHandler();
+  }
+
   std::deque<NativeMessage> queue_;
   std::string title_;
   std::string clipboard_;
   int width_, height_;
-  void TakeWake() {
-    if (woken_.exchange(false)) RunWakeHandler();
-  }
   // Written by the message thread, read by any (the cursor refresh).
   std::atomic<int> mouseX_{0}, mouseY_{0};
   std::atomic<bool> woken_{false};
