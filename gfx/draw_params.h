@@ -41,3 +41,14 @@ struct TDrawParams {
     matrix.m[1][1] = c * r.m[0][1] + d * r.m[1][1];
   }
 };
+
+// The corners of a w × h image quad before the transform, clockwise from
+// the top-left: the center flag puts `center` at the origin, otherwise the
+// image is centred on it.
+inline void QuadCorners(const TDrawParams& p, float w, float h, TVec2 corners[4]) {
+  TVec2 d = (p.flags & kDrawCenter) ? TVec2{-p.center.x, -p.center.y} : TVec2{-w / 2, -h / 2};
+  corners[0] = {d.x, d.y};
+  corners[1] = {d.x + w, d.y};
+  corners[2] = {d.x + w, d.y + h};
+  corners[3] = {d.x, d.y + h};
+}

@@ -80,8 +80,8 @@ void TTexture::DrawQuad(const TDrawParams& p) {
   if (!data_ || !r.In2d() || IsSimple()) return;
   TRect src = (p.flags & kDrawSourceRect) ? p.sourceRect : TRect{0, 0, int(data_->width), int(data_->height)};
   float w = float(src.right - src.left), h = float(src.bottom - src.top);
-  TVec2 d = (p.flags & kDrawCenter) ? TVec2{-p.center.x, -p.center.y} : TVec2{-w / 2, -h / 2};
-  TVec2 c[4] = {{d.x, d.y}, {d.x + w, d.y}, {d.x + w, d.y + h}, {d.x, d.y + h}};
+  TVec2 c[4];
+  QuadCorners(p, w, h, c);
   if (p.flags & kDrawMirrorY) {
     std::swap(c[0].y, c[2].y);
     std::swap(c[1].y, c[3].y);

@@ -227,8 +227,8 @@ TRect QuadBounds(const TDrawParams& p, float width, float height) {
     w = float(p.sourceRect.right - p.sourceRect.left);
     h = float(p.sourceRect.bottom - p.sourceRect.top);
   }
-  TVec2 d = (p.flags & kDrawCenter) ? TVec2{-p.center.x, -p.center.y} : TVec2{-w / 2, -h / 2};
-  TVec2 corners[4] = {{d.x, d.y}, {d.x + w, d.y}, {d.x + w, d.y + h}, {d.x, d.y + h}};
+  TVec2 corners[4];
+  QuadCorners(p, w, h, corners);
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   for (int i = 0; i < 4; ++i) {
     TVec2 q = p.matrix.Apply(corners[i]);
