@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/log.h"
 #include "res/asset_manager.h"
 #include "res/file.h"
 #include "res/file_data.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
+#include "script/lua_handles.h"
 
 namespace {
 
@@ -87,6 +89,19 @@ void InstallFileLoader(lua_State* L) { luaL_setfileloader(L, LoadFileThroughVfs,
 int LoadChunk(lua_State* L, const std::string& bytes, const std::string& chunkName) {
   MemoryReader reader{&bytes};
   return lua_load(L, ReadMemory, &reader, chunkName.c_str());
+}
+
+bool RunChunk(lua_State* L, const std::string& bytes, const std::string& chunkName) {
+  int top = lua_gettop(L);
+  int status = LoadChunk(L, bytes, chunkName);
+  if (status != 0) {
+    const char* msg = lua_tostring(L, -1);
+    Log("Lua error: %s", msg ? msg : "(error object is not a string)");
+  } else {
+    status = CallWithAlert(L, 0, 0);
+  }
+  lua_settop(L, top);
+  return status == 0;
 }
 
 std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string* error) {

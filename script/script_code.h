@@ -36,6 +36,10 @@ void InstallFileLoader(lua_State* L);
 
 // Loads a chunk held in memory (source or precompiled) under `chunkName`.
 int LoadChunk(lua_State* L, const std::string& bytes, const std::string& chunkName);
+// Loads and runs such a chunk, leaving the stack as it was: a chunk that
+// does not compile logs "Lua error: %s", one that fails while running is
+// reported through "_ALERT". True when it ran to its end.
+bool RunChunk(lua_State* L, const std::string& bytes, const std::string& chunkName);
 
 // How many times a file was compiled from source in this run (tests and
 // diagnostics).

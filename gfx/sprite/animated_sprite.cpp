@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/log.h"
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/random.h"
@@ -13,7 +12,6 @@
 #include "gfx/sprite/sprite_script_task.h"
 #include "script/binding.h"
 #include "script/lang/lua.h"
-#include "script/lua_handles.h"
 #include "script/script_code.h"
 
 namespace {
@@ -30,19 +28,6 @@ void BindSprite(lua_State* L, TAnimatedSprite* sprite) {
   else
     lua_pushnil(L);
   lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-// Runs a chunk of source in `L`; errors are logged as script errors.
-void RunChunk(lua_State* L, const std::string& text, const std::string& chunkName) {
-  int top = lua_gettop(L);
-  int status = LoadChunk(L, text, chunkName);
-  if (status != 0) {
-    const char* msg = lua_tostring(L, -1);
-    Log("Lua error: %s", msg ? msg : "(error object is not a string)");
-  } else {
-    CallWithAlert(L, 0, 0);
-  }
-  lua_settop(L, top);
 }
 
 uint32_t NextPlatformRandom() {

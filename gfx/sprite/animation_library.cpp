@@ -2,9 +2,6 @@
 
 #include <string>
 
-#include "app/log.h"
-#include "script/lang/lua.h"
-#include "script/lua_handles.h"
 #include "script/script_code.h"
 
 const char kAnimationLibrarySource[] = R"LUA(
@@ -102,15 +99,4 @@ function random(a, b)
 end
 )LUA";
 
-bool RunAnimationLibrary(lua_State* L) {
-  int top = lua_gettop(L);
-  int status = LoadChunk(L, kAnimationLibrarySource, "ganimationscript");
-  if (status != 0) {
-    const char* msg = lua_tostring(L, -1);
-    Log("Lua error: %s", msg ? msg : "(error object is not a string)");
-  } else {
-    status = CallWithAlert(L, 0, 0);
-  }
-  lua_settop(L, top);
-  return status == 0;
-}
+bool RunAnimationLibrary(lua_State* L) { return RunChunk(L, kAnimationLibrarySource, "ganimationscript"); }
