@@ -3,16 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "script/lang/lauxlib.h"
-#include "script/lang/lua.h"
-#include "script/lang/lualib.h"
+#include "fuzz/script_common/fuzz_state.h"
 
 namespace {
-
-int append(lua_State*, const void* p, size_t size, void* data) {
-  static_cast<std::string*>(data)->append(static_cast<const char*>(p), size);
-  return 0;
-}
 
 // The fixed header of this build's chunks (signature, version, sizes and the
 // test number), taken from a real dump.
@@ -21,7 +14,7 @@ const std::string& Header() {
     lua_State* L = lua_open();
     std::string out;
     luaL_loadbuffer(L, "return 1", 8, "=h");
-    lua_dump(L, append, &out);
+    lua_dump(L, fuzz_script::AppendChunk, &out);
     lua_close(L);
     return out.substr(0, 22);
   }();
@@ -33,15 +26,7 @@ const std::string& Header() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string chunk(reinterpret_cast<const char*>(data), size);
   if (size < 4 || std::memcmp(data, LUA_SIGNATURE, 4) != 0) chunk = Header() + chunk;
-  lua_State* L = lua_open();
-  lua_setlimits(L, 32u << 20, 20000);
-  luaopen_base(L);
-  luaopen_table(L);
-  luaopen_string(L);
-  luaopen_math(L);
-  lua_settop(L, 0);
-  lua_pushcfunction(L, [](lua_State*) { return 0; });  // keep the output quiet
-  lua_setglobal(L, "print");
+  lua_State* L = fuzz_script::OpenFuzzState();
   if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=fuzz") == 0) {
     lua_pcall(L, 0, 0, 0);
   }

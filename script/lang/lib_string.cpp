@@ -38,23 +38,19 @@ int str_sub(lua_State* L) {
   return 1;
 }
 
-int str_lower(lua_State* L) {
+// Pushes the first argument with every byte mapped through `map`.
+int MapBytes(lua_State* L, int (*map)(int)) {
   size_t l;
   const char* s = luaL_checklstring(L, 1, &l);
   std::string r(s, l);
-  for (char& c : r) c = (char)std::tolower((unsigned char)c);
+  for (char& c : r) c = (char)map((unsigned char)c);
   lua_pushlstring(L, r.data(), l);
   return 1;
 }
 
-int str_upper(lua_State* L) {
-  size_t l;
-  const char* s = luaL_checklstring(L, 1, &l);
-  std::string r(s, l);
-  for (char& c : r) c = (char)std::toupper((unsigned char)c);
-  lua_pushlstring(L, r.data(), l);
-  return 1;
-}
+int str_lower(lua_State* L) { return MapBytes(L, [](int c) { return std::tolower(c); }); }
+
+int str_upper(lua_State* L) { return MapBytes(L, [](int c) { return std::toupper(c); }); }
 
 int str_rep(lua_State* L) {
   size_t l;
