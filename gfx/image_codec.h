@@ -15,6 +15,9 @@ struct TDecodedImage {
   unsigned width = 0, height = 0;
   unsigned side = 0;
   bool hasAlpha = false;
+
+  // Sizes the image and clears its power-of-two canvas (CanvasSideFor).
+  void Allocate(unsigned w, unsigned h, bool alpha);
 };
 
 // Images whose canvas side would exceed this are refused before any pixel

@@ -99,12 +99,8 @@ bool DecodeJp2(const std::string& bytes, TDecodedImage& out) {
           if (!c.data || c.w == 0 || c.h == 0 || c.prec == 0 || c.prec > 31) compsOk = false;
         }
         if (compsOk && (n == 1 || n >= 3)) {
-          unsigned side = CanvasSideFor(w, h);
-          out.width = w;
-          out.height = h;
-          out.side = side;
-          out.hasAlpha = n >= 4;
-          out.canvas.assign(size_t(side) * side, 0u);
+          out.Allocate(w, h, n >= 4);
+          unsigned side = out.side;
           for (unsigned y = 0; y < h; ++y) {
             uint32_t* row = out.canvas.data() + size_t(y) * side;
             for (unsigned x = 0; x < w; ++x) {

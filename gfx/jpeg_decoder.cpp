@@ -40,12 +40,8 @@ bool DecodeInto(jpeg_decompress_struct* cinfo, ErrorManager* err, const std::str
   if (cinfo->output_components != 3) return false;
   unsigned w = cinfo->output_width, h = cinfo->output_height;
   if (w == 0 || h == 0 || w > kMaxCanvasSide || h > kMaxCanvasSide) return false;
-  unsigned side = CanvasSideFor(w, h);
-  out->width = w;
-  out->height = h;
-  out->side = side;
-  out->hasAlpha = false;
-  out->canvas.assign(size_t(side) * side, 0u);
+  out->Allocate(w, h, false);
+  unsigned side = out->side;
   JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, w * 3, 1);
   while (cinfo->output_scanline < h) {
     unsigned y = cinfo->output_scanline;

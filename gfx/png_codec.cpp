@@ -69,12 +69,8 @@ bool DecodeInto(png_structp png, png_infop info, PngSource* src, TDecodedImage* 
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) return false;
 
-  unsigned side = CanvasSideFor(w, h);
-  out->width = w;
-  out->height = h;
-  out->side = side;
-  out->hasAlpha = alpha;
-  out->canvas.assign(size_t(side) * side, 0u);
+  out->Allocate(w, h, alpha);
+  unsigned side = out->side;
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < h; ++y)
       png_read_row(png, reinterpret_cast<png_bytep>(out->canvas.data() + size_t(y) * side), nullptr);
@@ -112,6 +108,14 @@ unsigned CanvasSideFor(unsigned width, unsigned height) {
   unsigned side = 1;
   while (side < m && side < (1u << 30)) side <<= 1;
   return side;
+}
+
+void TDecodedImage::Allocate(unsigned w, unsigned h, bool alpha) {
+  width = w;
+  height = h;
+  side = CanvasSideFor(w, h);
+  hasAlpha = alpha;
+  canvas.assign(size_t(side) * side, 0u);
 }
 
 bool DecodePng(const std::string& bytes, TDecodedImage& out) {
