@@ -17,9 +17,18 @@ namespace {
 
 class PresentTest : public ::testing::Test {
  protected:
+  // One reading connection for the whole suite: an X server may reset when
+  // its last client leaves, and refuses connections while it does.
+  static void SetUpTestSuite() {
+    if (getenv("DISPLAY")) x_ = XOpenDisplay(nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (x_) XCloseDisplay(x_);
+    x_ = nullptr;
+  }
+
   void SetUp() override {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run through ctest, which starts xvfb-run)";
-    x_ = XOpenDisplay(nullptr);
     ASSERT_NE(x_, nullptr);
     std::string error;
     window_ = platform::CreateSdlWindow("present", kW, kH, error);
@@ -30,7 +39,6 @@ class PresentTest : public ::testing::Test {
     ASSERT_TRUE(device_) << error;
   }
   void TearDown() override {
-    if (x_) XCloseDisplay(x_);
     device_.reset();
     window_.reset();
   }
@@ -54,7 +62,7 @@ class PresentTest : public ::testing::Test {
   static constexpr int kW = 64, kH = 48;
   std::unique_ptr<platform::NativeWindow> window_;
   std::unique_ptr<platform::DrawDevice> device_;
-  Display* x_ = nullptr;
+  static inline Display* x_ = nullptr;
 };
 
 TEST_F(PresentTest, PresentedFrameIsWhatTheWindowShows) {
