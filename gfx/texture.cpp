@@ -120,8 +120,16 @@ void TTexture::DrawQuad(const TDrawParams& p) {
   auto self = std::static_pointer_cast<TTexture>(weak_from_this().lock());
   if (!self) return;
   r.SetTexture(self);
-  if (p.blendMode != -1) r.SetBlendMode(p.blendMode);
+  if (p.blendMode == -1) {
+    r.DrawVertices(kPrimTriangleFan, TVertexSet{1, v, 4});
+    return;
+  }
+  // A mode given with the draw applies to this quad only; later draws that
+  // keep the current mode get the one that was set before.
+  int previous = r.GetBlendMode();
+  r.SetBlendMode(p.blendMode);
   r.DrawVertices(kPrimTriangleFan, TVertexSet{1, v, 4});
+  r.SetBlendMode(previous);
 }
 
 void TTexture::CopyPixels(int x, int y, const TRect* sourceRect, TTexture* destination) {
