@@ -198,12 +198,9 @@ std::shared_ptr<TTexture> TTexture::CreateBlank(unsigned width, unsigned height,
 void TTexture::RegisterLoaders() {
   TAssetLoader loader;
   loader.classId = TTexture::ClassId();
-  loader.cacheKey = [](const std::string& file, const std::string& query) {
-    std::string key = KeyName(file);
-    if (query.find("alpha") != std::string::npos) key += ":a";
-    if (query.find("mipmap") != std::string::npos) key += ":m";
-    return key + ":tex";
-  };
+  // The key is the one TTexture::Get gives the name with its query, so the
+  // options in the query ("?simple", "?alpha") keep their own entries.
+  loader.cacheKey = [](const std::string& file, const std::string& query) { return KeyName(file + query) + ":tex"; };
   loader.load = [](const std::string& fileWithQuery) -> std::shared_ptr<TAsset> {
     return TTexture::Get(fileWithQuery, 0);
   };

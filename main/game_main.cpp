@@ -15,6 +15,7 @@
 #include "res/strings/string_table.h"
 #include "sound/speex_data_source.h"
 #include "script/game_state_functions.h"
+#include "script/script_code.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
@@ -58,6 +59,8 @@ void GamePreInit() {
   for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
   for (int i = 0; i < 14; ++i) SetSetting(Numbered("qmgamemedalname", i + 1), kMedalNames[i]);
   RegisterSpeexDecoder();
+  // Asset maps may name script files; they are compiled when preloaded.
+  RegisterScriptCodeLoader();
 }
 
 int GameMain(TPlatform* platform, const std::string& commandLine) {

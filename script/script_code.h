@@ -29,6 +29,11 @@ class TScriptCode : public TAsset {
 // interpreter's message.
 std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string* error = nullptr);
 
+// Lets asset maps preload ".lua" files: the chunk is compiled once and kept
+// under the key GetScriptCode uses (the file name), so scripts that run the
+// file later find it compiled.
+void RegisterScriptCodeLoader();
+
 // Makes luaL_loadfile (and with it dofile, loadfile and require) in `L` read
 // files by virtual name: text mode, or raw for a precompiled chunk; the chunk
 // name is "@" + the file name; a missing file gives "cannot read %s: %s".
