@@ -89,18 +89,18 @@ void TWindowScript::ForgetWindow(TWindow* window) {
   if (it != buildStack_.end()) buildStack_.erase(it, buildStack_.end());
 }
 
-void TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
-  if (!t) return;
+bool TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
+  if (!t) return false;
   std::string type = t->GetString("typename");
   TWindowCreator creator = FindCreator(type);
   TWindow* parent = CurrentWindow();
   if (!creator) {
     Log("GenericCreate: no window type '%s'", type.c_str());
-    return;
+    return false;
   }
-  if (!parent) return;
+  if (!parent) return false;
   TWindow* w = parent->AddChild(creator(), true);
-  if (!w) return;
+  if (!w) return false;
   TWindowStyle style(t.get());
   w->Init(style);
   buildStack_.push_back(w);
@@ -108,6 +108,7 @@ void TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
   SetGlobal("gDialogWidth", static_cast<double>(w->Width()));
   SetGlobal("gDialogHeight", static_cast<double>(w->Height()));
   if (creationHook_) creationHook_->OnWindowCreated(w, style);
+  return true;
 }
 
 void TWindowScript::PopWindow() {
