@@ -129,7 +129,7 @@ void TWindowScript::DeliverToScript(std::unique_ptr<TMessage> message, std::uniq
     PushMessageValue(L, std::move(message));
     int n = 1;
     if (command) {
-      command->Push();
+      command->Push(L);
       n = 2;
     }
     if (Resume(n) != 0) waitState_ = 0;
@@ -149,7 +149,7 @@ void TWindowScript::DeliverToScript(std::unique_ptr<TMessage> message, std::uniq
   }
   if (command) {
     lua_pushstring(L, "gMessageCommand");
-    command->Push();
+    command->Push(L);
     lua_settable(L, LUA_GLOBALSINDEX);
     DoString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
   }
@@ -161,7 +161,7 @@ bool TWindowScript::DeferCall(std::unique_ptr<TLuaFunction>& closure) {
     waitState_ = 0;
     lua_State* L = GetState();
     lua_pushnil(L);
-    closure->Push();
+    closure->Push(L);
     Resume(2);
     return true;
   }

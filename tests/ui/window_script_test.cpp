@@ -180,6 +180,34 @@ TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenToCloseWindow) {
   EXPECT_EQ(manager_->TopModal(), screen_);
 }
 
+// A window keeps a command from its description table, which the main
+// coroutine built; the command comes back with a message while that same
+// coroutine waits.
+TEST_F(WindowScriptTest, CommandKeptFromALayoutRunsInsideTheWaitingCoroutine) {
+  struct KeepCommand : TWindowCreationHook {
+    void OnWindowCreated(TWindow*, const TWindowStyle& style) override {
+      if (auto f = style.GetFunction("command")) command = std::move(f);
+    }
+    std::unique_ptr<TLuaFunction> command;
+  } hook;
+  script_->SetCreationHook(&hook);
+  AddFile("scripts/cmd.lua",
+          "MakeDialog{ Window{ name='b', w=10, h=10, command=function() gRan = (gRan or 0) + 1 return 'r' end } }");
+  StartMain("DoModal('scripts/cmd.lua')  gDone = true");
+  script_->SetCreationHook(nullptr);
+  ASSERT_NE(hook.command, nullptr) << AllLog();
+  ASSERT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
+  script_->DeliverToScript(std::make_unique<TMessage>(kButtonPress, "b"), std::move(hook.command));
+  EXPECT_EQ(Global("gRan"), "1") << AllLog();
+  Run("gLastName = gLastMessage.name");
+  EXPECT_EQ(Global("gLastName"), "b");
+  EXPECT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
+  // The wait goes on undisturbed and ends with the layer.
+  manager_->CloseModal(manager_->TopModal()->Identifier());
+  Send(kEventIdle);
+  EXPECT_EQ(Global("gDone"), "true") << AllLog();
+}
+
 TEST_F(WindowScriptTest, DeferredCallKeepsItsArguments) {
   Run("function Record(a, b) gRecorded = a .. b end");
   StartMain("while true do WaitForMessage() end");
