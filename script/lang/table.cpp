@@ -252,7 +252,13 @@ static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
   return rawinsert(t, key);
 }
 
+// Every slot handed out for a store clears the table's record of absent
+// metamethods: a field set again after being cleared keeps its key, so the
+// record cannot be kept by watching for new keys. Stores that overwrite a
+// non-nil value in place need not clear it (the record only covers absent
+// fields).
 TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
+  t->flags = 0;
   if (key->tt == LUA_TNUMBER) {
     int k = arrayindex(key->v.n);
     if (k && k <= t->sizearray) return &t->array[k - 1];
@@ -276,11 +282,11 @@ TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
       return &tomb->val;
     }
   }
-  t->flags = 0;
   return newkey(L, t, key);
 }
 
 TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
+  t->flags = 0;
   if (t->nodecap) {
     uint32_t mask = (uint32_t)t->nodecap - 1;
     uint32_t i = key->hash & mask;
@@ -292,14 +298,12 @@ TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
       if (n->key.tt == LUA_TDEADKEY && !tomb) tomb = n;
       i = (i + 1) & mask;
     }
-    t->flags = 0;
     if (tomb) {
       setsvalue(&tomb->key, key);
       setnilvalue(&tomb->val);
       return &tomb->val;
     }
   }
-  t->flags = 0;
   TValue k;
   setsvalue(&k, key);
   return newkey(L, t, &k);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "script_env.h"
@@ -47,7 +48,19 @@ const Case kCases[] = {
     {"extra arguments do not show", "f = function() return nil end print(f(1, 2)) g = function(a) local x return x end "
                                     "print(g(1, 2))",
      "nil\nnil\n"},
+    // A metamethod set again after being cleared takes effect.
+    {"__newindex set again", "mt = {} setmetatable(_G, mt) mt.__newindex = function() end mt.__newindex = nil "
+                             "x = 1 mt.__newindex = function(t, k, v) rawset(t, k, v * 2) end y = 5 print(x, y)",
+     "1\t10\n"},
+    {"__index set again", "mt = {__index = function() return 1 end} t = setmetatable({}, mt) mt.__index = nil "
+                          "print(t.x) mt.__index = function() return 2 end print(t.x)",
+     "nil\n2\n"},
+    {"__eq set again", "mt = {__eq = function() return true end} a, b = setmetatable({}, mt), setmetatable({}, mt) "
+                       "mt.__eq = nil print(a == b) mt.__eq = function() return true end print(a == b)",
+     "false\ntrue\n"},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Lua50Test : public ::testing::TestWithParam<Case> {};
 
