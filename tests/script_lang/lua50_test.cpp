@@ -58,6 +58,15 @@ const Case kCases[] = {
     {"__eq set again", "mt = {__eq = function() return true end} a, b = setmetatable({}, mt), setmetatable({}, mt) "
                        "mt.__eq = nil print(a == b) mt.__eq = function() return true end print(a == b)",
      "false\ntrue\n"},
+    // break N and continue N close the variables of every block they leave,
+    // also when the closure that captures one comes later in the loop.
+    {"break 2 closes", "local f while true do local x = 1 for i = 1, 2 do if f then break 2 end "
+                       "f = function() return x end end end local y = 99 print(f())",
+     "1\n"},
+    {"continue 2 closes", "local fs = {} for i = 1, 3 do local v = i * 10 for j = 1, 2 do "
+                          "if j == 2 then continue 2 end fs[i] = function() return v end end end "
+                          "print(fs[1](), fs[2](), fs[3]())",
+     "10\t20\t30\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
