@@ -11,7 +11,7 @@
 #include "platform/native_window.h"
 #include "platform/time.h"
 #include "res/asset_manager.h"
-#include "res/file.h"
+#include "res/whole_file.h"
 #include "res/xml/xml_node.h"
 
 const char* const kTextOutOfMemory =
@@ -443,10 +443,9 @@ void TDisplay::OutOfVideoMemory() {
   reconfigureNotice = true;
   TXmlNode settings("Settings");
   settings.SetAttribute("LowMemoryVideo", "1");
-  std::string text = settings.ToString();
-  TFile f;
-  if (!f.Open("common:display.xml", kFileWriteRaw) || f.Write(text.data(), text.size()) != text.size())
-    Log("OutOfVideoMemory: could not write common:display.xml");
+  std::string reason;
+  if (!ReplaceWholeFile("common:display.xml", settings.ToString(), reason))
+    Log("OutOfVideoMemory: could not write common:display.xml: %s", reason.c_str());
 }
 
 void TDisplay::ReadDisplaySettings() {

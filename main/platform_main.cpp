@@ -28,6 +28,7 @@
 #include "res/file_system.h"
 #include "res/strings/string_loading.h"
 #include "res/strings/string_table.h"
+#include "res/whole_file.h"
 #include "res/xml/settings_file.h"
 #include "sound/sound_manager.h"
 #include "ui/window_manager.h"
@@ -223,6 +224,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
 
   // 21. The file roots and the file index.
   RegisterFileRoots(data->userDataFolder, data->commonDataFolder, data->desktopDirectory);
+  // Half-written replacements of a killed run go before the index sees them.
+  RemoveAbandonedReplacements();
   BuildFileIndex();
 
   // 22. The string tables.
