@@ -6,6 +6,8 @@
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "game/adventure/game_bindings.h"
+#include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -92,8 +94,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     display.Display()->SetMouseImage(cursor, 1, 1, false);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
-  // the whole game.
+  // the whole game. Animation script states get the game's bindings too.
+  AnimationGameBindings animationBindings;
   if (script) {
+    RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
