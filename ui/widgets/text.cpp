@@ -24,6 +24,10 @@
 
 namespace {
 
+// Links without a colour of their own: light blue, yellow under the mouse.
+constexpr uint32_t kLinkColor = 0xFF8CC8FF;
+constexpr uint32_t kLinkHoverColor = 0xFFFFD75A;
+
 void InvalidateScreen() {
   if (TWindowManager* m = TWindowManager::Get()) m->Invalidate();
 }
@@ -93,6 +97,7 @@ void TText::Init(const TWindowStyle& style) {
   alignment_ = flags;
   box_->SetAlignment(flags);
   box_->SetFont(face_, size_, argb_);
+  box_->SetLinkColors(kLinkColor, kLinkHoverColor);
   SetText(label);
 
   if (std::isfinite(rotation) && rotation != 0) {
