@@ -11,6 +11,7 @@
 #include "ui/layered_window.h"
 #include "ui/message.h"
 #include "ui/modal_window.h"
+#include "ui/widgets/widget_creators.h"
 #include "ui/window_manager.h"
 #include "ui/window_script_functions.h"
 #include "ui/window_style.h"
@@ -37,6 +38,7 @@ void PushMessageValue(lua_State* L, std::unique_ptr<TMessage> message) {
 TWindowScript::TWindowScript() {
   RegisterWindowScriptFunctions(*this);
   RegisterCreator("Window", &TWindow::Create);
+  RegisterWidgetCreators(*this);
   RegisterMessageMetatable(GetState());
   RunLibrary();
   if (TWindowManager* m = TWindowManager::Get()) m->SetScript(this);

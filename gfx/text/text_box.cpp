@@ -58,7 +58,7 @@ void TTextBox::SetLinkColors(uint32_t normal, uint32_t hover) {
   dirty_ = true;
 }
 
-void TTextBox::SetHoverLink(int id) {
+void TTextBox::SetHoverLink(const std::string& id) {
   if (id != hoverLink_) drawListValid_ = false;
   hoverLink_ = id;
 }
@@ -107,19 +107,19 @@ float TTextBox::VerticalOffset() const {
   return std::round(top);
 }
 
-int TTextBox::GetLinkAt(float x, float y) {
+std::string TTextBox::GetLinkAt(float x, float y) {
   Layout();
   // Lines are hit where drawing puts them.
   y -= VerticalOffset();
   for (const TTextLine& line : layout_.lines) {
     if (y < line.y || y >= line.y + line.height) continue;
     for (const TTextRun& run : line.runs) {
-      if (run.linkId == 0 || run.glyphs.empty()) continue;
+      if (run.linkId.empty() || run.glyphs.empty()) continue;
       float left = line.x + run.glyphs.front().x / 4.0f, right = line.x + run.endX / 4.0f;
       if (x >= left && x < right) return run.linkId;
     }
   }
-  return 0;
+  return std::string();
 }
 
 void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
@@ -188,7 +188,7 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
     const float baseY = top + line.y + line.baseline;
     for (const TTextRun& run : line.runs) {
       uint32_t color = run.color;
-      if (run.linkId != 0) color = run.linkId == hoverLink_ ? run.linkHoverColor : run.linkColor;
+      if (!run.linkId.empty()) color = run.linkId == hoverLink_ ? run.linkHoverColor : run.linkColor;
       color = ScaleAlpha(color, params.alpha);
       // Outlines go behind all of the run's glyphs.
       if (run.outlineWidth > 0) {
