@@ -7,6 +7,8 @@
 #include "app/platform_data.h"
 #include "app/settings.h"
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/scene/game_window.h"
+#include "game/adventure/scene/scene.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
@@ -96,7 +98,9 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.
   AnimationGameBindings animationBindings;
+  RegisterSceneClasses();
   if (script) {
+    RegisterGameWindowCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();

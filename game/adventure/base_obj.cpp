@@ -1,5 +1,6 @@
 #include "game/adventure/base_obj.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "game/adventure/debug_trace.h"
@@ -8,15 +9,27 @@
 
 const ClassRecord baseObj::kClassRecord = {"baseObj", &baseObj::Create, [](lua_State*) {}, nullptr};
 
-const std::vector<const ClassRecord*>& ClassRecords() {
+namespace {
+std::vector<const ClassRecord*>& Records() {
   // The fixed registration order of the game's classes. Classes join here
   // where they stand in that order as they are built: tSFXManager, tDiary,
-  // tGamestate, tGirl and tInventory before tMesh; tScene after it.
-  static const std::vector<const ClassRecord*> records = {
+  // tGamestate, tGirl and tInventory before tMesh; tScene after it. Layers
+  // built on this one add theirs with AddClassRecord.
+  static std::vector<const ClassRecord*> records = {
       &tMesh::kClassRecord,
       &baseObj::kClassRecord,
   };
   return records;
+}
+}  // namespace
+
+const std::vector<const ClassRecord*>& ClassRecords() { return Records(); }
+
+void AddClassRecord(const ClassRecord* record, const ClassRecord* before) {
+  auto& records = Records();
+  if (std::find(records.begin(), records.end(), record) != records.end()) return;
+  auto at = std::find(records.begin(), records.end(), before);
+  records.insert(at, record);
 }
 
 const ClassRecord* FindClassRecord(const std::string& name) {

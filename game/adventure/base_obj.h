@@ -37,6 +37,9 @@ struct ClassRecord {
 
 // The records of every script-visible class, in registration order.
 const std::vector<const ClassRecord*>& ClassRecords();
+// Adds a class record of a higher layer in front of `before` (at the end
+// when `before` is not listed); a record already listed stays where it is.
+void AddClassRecord(const ClassRecord* record, const ClassRecord* before);
 // The record named `name` exactly, or null.
 const ClassRecord* FindClassRecord(const std::string& name);
 // True when `cls` is `base` or derives from it.

@@ -10,6 +10,7 @@
 #include "gfx/animated_texture.h"
 #include "gfx/sprite/animation_library.h"
 #include "gfx/sprite/sprite_script_task.h"
+#include "res/file.h"
 #include "script/binding.h"
 #include "script/lang/lua.h"
 #include "script/script_code.h"
@@ -169,7 +170,14 @@ AnimationStateHook SetAnimationStateHook(AnimationStateHook hook) {
   return previous;
 }
 
-void TAnimatedSprite::CreateHost() {
+bool TAnimatedSprite::LoadScriptFile(const std::string& name) {
+  std::string text;
+  if (!ReadWholeFile(name, text)) return false;
+  std::shared_ptr<TSprite> self = weak_from_this().lock();
+  return CreateHost(&text, "=" + name);
+}
+
+bool TAnimatedSprite::CreateHost(const std::string* script, const std::string& chunkName) {
   if (host_) Die();
   host_ = std::make_shared<TScript>(clock_);
   Schedule(host_, nullptr);
@@ -188,13 +196,18 @@ void TAnimatedSprite::CreateHost() {
   RegisterRaw(L, "RemoveSprite", &LuaRemoveSprite);
   RegisterRaw(L, "Random", &LuaRandom);
   if (gAnimationStateHook) gAnimationStateHook(L);
+  if (script) {
+    host_->SetGlobal("LUA_PATH", "?;?.lua;scripts/?;scripts/?.lua");
+    return RunChunk(L, *script, chunkName);
+  }
   if (animation_) {
     const std::string& folder = animation_->Folder();
     host_->SetGlobal("LUA_PATH", "?;?.lua;scripts/?;scripts/?.lua;" + folder + "?;" + folder + "?.lua");
     // Keep the animation: its script may replace it while it runs.
     std::shared_ptr<TAnimatedTexture> animation = animation_;
-    RunChunk(L, animation->Script(), "=" + animation->Animation().fileName);
+    return RunChunk(L, animation->Script(), "=" + animation->Animation().fileName);
   }
+  return true;
 }
 
 void TAnimatedSprite::Play(const std::string& functionName) {

@@ -73,6 +73,11 @@ class TAnimatedSprite : public TSprite {
 
   // The script host's interpreter state, or null before the first Play.
   lua_State* ScriptState() const;
+  // Makes a new script host running the script file `name` (read through
+  // the virtual file system) instead of the animation's own script; later
+  // plays run that file's functions. False when the file cannot be read or
+  // its script fails (the host is kept either way after a read).
+  bool LoadScriptFile(const std::string& name);
 
   // The task list plays run in; null (the default) uses the platform's
   // global task list.
@@ -83,7 +88,8 @@ class TAnimatedSprite : public TSprite {
 
  private:
   void SelectFrame();
-  void CreateHost();
+  // Runs `script` (the animation's own script when null) in a new host.
+  bool CreateHost(const std::string* script = nullptr, const std::string& chunkName = "");
   void RetireTask();
   void RetireHost();
   void ReleaseRetired();
