@@ -166,7 +166,8 @@ int SetCommand(lua_State* L) {
 }
 
 void SetBitmap(std::string name, std::string image, double scale) {
-  if (auto* holder = FindWidget<TImageHolder>("_SetBitmap", name)) holder->SetImageByName(image, ScriptNumberTo<float>(scale));
+  if (auto* holder = FindWidget<TImageHolder>("_SetBitmap", name))
+    holder->SetImageByName(image, ScriptNumberTo<float>(scale));
 }
 
 bool ImageLoaded(std::string name) {
