@@ -67,8 +67,12 @@ TAxisLayout ResolveAxis(int p, int s, int parent, TAxisLayout current, TAxisAlig
       resolved = parent != 0 && out.size != 0;
       pos = P / 2 + (Wide{p} - kLayoutCenter) - size / 2;
     } else if (IsFarEdge(p)) {
-      resolved = parent != 0;
+      // "align" then moves the resolved position like a plain one.
+      const bool moves = align == TAxisAlign::kCenter || align == TAxisAlign::kEnd;
+      resolved = parent != 0 && (!moves || out.size != 0);
       pos = P + (Wide{p} - kLayoutMax);
+      if (align == TAxisAlign::kCenter) pos -= size / 2;
+      if (align == TAxisAlign::kEnd) pos -= size;
     } else if (p < 0 && !hasAlign) {
       resolved = parent != 0;
       pos = P + p;
