@@ -179,7 +179,6 @@ class Builder {
   bool Check() {
     for (const Outline& o : outlines_) {
       if (o.verts.size() < 3) return Fail(o.line, std::string(o.hole ? "hole" : "area") + " needs three points or more");
-      if (SignedArea2(o) == 0) return Fail(o.line, std::string(o.hole ? "hole" : "area") + " has no area");
     }
     // Split every edge where another point lies on it, so touching outlines
     // share their vertices.
@@ -224,6 +223,8 @@ class Builder {
           return Fail(of.line, "outline crosses the outline of line " + std::to_string(oe.line));
         }
       }
+    for (const Outline& o : outlines_)
+      if (SignedArea2(o) == 0) return Fail(o.line, std::string(o.hole ? "hole" : "area") + " has no area");
     // Holes lie inside their area and apart from each other.
     for (const Outline& o : outlines_) {
       if (!o.hole) continue;
