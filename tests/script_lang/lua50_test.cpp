@@ -67,6 +67,27 @@ const Case kCases[] = {
                           "if j == 2 then continue 2 end fs[i] = function() return v end end end "
                           "print(fs[1](), fs[2](), fs[3]())",
      "10\t20\t30\n"},
+    // Numeric for converts numeric strings; the three messages stay for
+    // values that do not convert.
+    {"for converts strings", "s = '' for i = '1', ' 3 ' do s = s .. i .. ' ' end for i = 10, '1', '-4' do s = s .. i .. ' ' end "
+                             "print(s, type(i))",
+     "1 2 3 10 6 2 \tnil\n"},
+    {"for errors", "print(pcall(function() for i = 'x', 2 do end end)) print(pcall(function() for i = 1, {} do end end)) "
+                   "print(pcall(function() for i = 1, 2, 'y' do end end))",
+     "false\ttest:1: `for' initial value must be a number\nfalse\ttest:1: `for' limit must be a number\n"
+     "false\ttest:1: `for' step must be a number\n"},
+    // The loop variables are the loop's own registers: closures made in the
+    // body share them, while body locals are fresh per iteration.
+    {"numeric loop variable shared", "local fs = {} for i = 1, 3 do local b = i fs[i] = function() return i, b end end "
+                                     "print(fs[1]()) print(fs[3]())",
+     "4\t1\n4\t3\n"},
+    {"generic loop variables shared", "local fs = {} for k, v in ipairs({'a', 'b'}) do local c = v "
+                                      "fs[k] = function() return k, v, c end end print(fs[1]()) print(fs[2]())",
+     "nil\tnil\ta\nnil\tnil\tb\n"},
+    {"generic loop with many variables", "local function gen(s, c) if c < 2 then return c + 1, 'a', 'b', 'c', 'd' end end "
+                                         "for i, a, b, c, d in gen, nil, 0 do print(i, a, b, c, d) end",
+     "1\ta\tb\tc\td\n2\ta\tb\tc\td\n"},
+    {"generic loop over a table", "for k, v in {10} do print(k, v) end", "1\t10\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
