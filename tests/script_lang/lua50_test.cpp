@@ -88,6 +88,21 @@ const Case kCases[] = {
                                          "for i, a, b, c, d in gen, nil, 0 do print(i, a, b, c, d) end",
      "1\ta\tb\tc\td\n2\ta\tb\tc\td\n"},
     {"generic loop over a table", "for k, v in {10} do print(k, v) end", "1\t10\n"},
+    // pack refuses strings longer than their length prefix; unpack reads its
+    // start position as the other string functions do; lualex in wide mode
+    // reads two-byte units.
+    {"pack length prefixes", "print(string.len(string.pack('p', string.rep('x', 255)))) "
+                             "print(pcall(string.pack, 'p', string.rep('x', 256))) "
+                             "print(pcall(string.pack, 'P', string.rep('x', 65536)))",
+     "256\nfalse\tbad argument #2 to `?' (string too long for its length prefix)\n"
+     "false\tbad argument #2 to `?' (string too long for its length prefix)\n"},
+    {"unpack start positions", "s = string.pack('bbb', 1, 2, 3) print(string.unpack(s, 'b', 0)) "
+                               "print(string.unpack(s, 'b', -5)) print(string.unpack(s, 'b', -1)) "
+                               "print(string.unpack(s, 'b', 4))",
+     "2\t1\n2\t1\n4\t3\n4\n"},
+    {"lualex wide units", "w = string.lualex(string.pack('wA', L\"a\\\\x263A\\\\n\"), 1) "
+                          "print(string.len(w), string.unpack(w, '<HHH'))",
+     "6\t7\t97\t9786\t10\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
