@@ -103,6 +103,14 @@ const Case kCases[] = {
     {"lualex wide units", "w = string.lualex(string.pack('wA', L\"a\\\\x263A\\\\n\"), 1) "
                           "print(string.len(w), string.unpack(w, '<HHH'))",
      "6\t7\t97\t9786\t10\n"},
+    // Text is a number only when it is a decimal numeral.
+    {"tonumber decimal only", "r = '' for _, s in ipairs({'nan', 'Nan', 'inf', '-infinity', '0x10', '1e', '.', '', "
+                              "' 12 ', '-.5e1', '5.', '+3', '1E+2'}) do r = r .. tostring(tonumber(s)) .. ' ' end print(r)",
+     "nil nil nil nil nil nil nil nil 12 -5 5 3 100 \n"},
+    {"explicit bases", "print(tonumber('10', 16), tonumber('0x10', 16), tonumber('z', 36), tonumber('8', 8))",
+     "16\t16\t35\tnil\n"},
+    {"arithmetic on text", "print(' 2 ' * '3', pcall(function() return '0x10' + 1 end))",
+     "6\tfalse\ttest:1: attempt to perform arithmetic on a string value\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
