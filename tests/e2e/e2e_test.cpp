@@ -2,6 +2,8 @@
 // code and the log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "../common/game_process.h"
 
 namespace {
@@ -41,6 +43,28 @@ TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   std::string log = Log();
   EXPECT_NE(log.find("broken.lua:3:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Modal layer closed: 'scripts/broken.lua'"), log.rfind("Modal layer closed: 'scripts/broken.lua'"));
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, DemoEffectsMoveAndBurstOnAClick) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/effects_";
+  for (const char* name : {"a.png", "b.png", "burst.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("demo_effects.replay"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the effects did not move between the screenshots";
+  EXPECT_NE(ReadAll(shots + "burst.png"), b);
+}
+
+TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
+  EXPECT_EQ(Play("fx_error.replay", "fx_error"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("fx/broken.lua:2:"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
