@@ -6,7 +6,8 @@
 //   Spawn:   10,000 particles made through the initialisation stream;
 //   Draw:    the live particles as small additive quads on an 800 × 600
 //            headless display (the same vertices and the same draw call).
-// After the run the ratios stream ÷ hand-written are printed.
+// After the run the ratios stream ÷ hand-written (of CPU time, as the
+// machine may be shared) are printed.
 // Run: build/bin/bench_particles
 #include <benchmark/benchmark.h>
 
@@ -251,7 +252,7 @@ BENCHMARK(Draw_Native)->Unit(benchmark::kMicrosecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

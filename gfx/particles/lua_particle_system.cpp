@@ -477,20 +477,31 @@ void TLuaParticleSystem::RunProgram(const Program& program, float* const* record
   uint8_t stopped[TParticleBlock::kLanes] = {};
   for (int k = 0; k < lanes; ++k) alive[k] = 1;
   if (program.steps.empty()) return;
+  constexpr int kLanes = TParticleBlock::kLanes;
+  float* regs = registers_.data();
+  // The records into the register file's member rows, and back afterwards.
+  for (int k = 0; k < lanes; ++k) {
+    const float* p = records[k];
+    for (int f : program.rowsIn) regs[f * kLanes + k] = p[f];
+  }
   TParticleBlock block;
-  block.regs = registers_.data();
+  block.regs = regs;
   block.lanes = lanes;
-  block.records = records;
   block.stopped = stopped;
   block.alive = alive;
   block.stack = stack_.get();
   for (const Step& step : program.steps) {
     block.argOffsets = program.argOffsets.data() + step.firstArg;
     block.argSizes = program.argSizes.data() + step.firstArg;
+    block.argConstants = program.argConstants.data() + step.firstArg;
     block.argCount = step.argCount;
     block.resultOffset = step.resultOffset;
     block.resultSize = step.resultSize;
     step.function->EvaluateBlock(block);
+  }
+  for (int k = 0; k < lanes; ++k) {
+    float* p = records[k];
+    for (int f : program.rowsOut) p[f] = regs[f * kLanes + k];
   }
 }
 
@@ -700,14 +711,44 @@ void TLuaParticleSystem::RebuildPrograms() {
   if (registers_.size() < floats * TParticleBlock::kLanes) registers_.assign(floats * TParticleBlock::kLanes, 0.0f);
 }
 
+namespace {
+
+// Operations that touch no record float.
+bool WorksOnValuesOnly(const TParticleFunction& f) {
+  static const char* const kNames[] = {"FPush<float>", "FPush<TVec2>", "FPush<TVec3>", "FPush<TVec4>", "FAdd", "FSub",
+                                       "FMul", "FDiv", "FUnm", "FLt", "FLe", "FVIndex", "FTimeScale", "FAge",
+                                       "FExpire", "FVec", "FRange", "FFade", "FAlpha"};
+  for (const char* n : kNames)
+    if (f.IsKindOf(n)) return true;
+  return false;
+}
+
+}  // namespace
+
 void TLuaParticleSystem::BuildProgram(const std::vector<TStreamEntry>& stream, Program& program) {
   program = Program();
+  program.floats = stride_;
   // The stack holds the members below the temporaries.
   size_t limit = size_t(TParticleStack::kMaxEntries) - std::min(layout_.size(), size_t(TParticleStack::kMaxEntries));
+  // A member read is the member's own row while nothing in the stream can
+  // write a record in the middle of an expression ("newindex").
+  bool aliasMembers = true;
+  for (const TStreamEntry& e : stream)
+    if (e.function->IsKindOf("FNewIndex")) aliasMembers = false;
+  const float kNotConstant = std::nanf("");
   struct Entry {
     int offset, size;
+    bool temporary;
+    int pushStep;    // the FPush<float> step that made it, or −1
+    float constant;  // its value then
   };
   std::vector<Entry> stack;
+  std::vector<uint8_t> read(size_t(stride_), 0), written(size_t(stride_), 0);
+  bool allRows = false;
+  std::vector<uint8_t> dropped;
+  auto touch = [&](std::vector<uint8_t>& rows, int base, int n) {
+    for (int k = std::max(base, 0); k < base + n && k < stride_; ++k) rows[size_t(k)] = 1;
+  };
   for (const TStreamEntry& e : stream) {
     const uint8_t* sizes = ArgSizes(e);
     if (size_t(e.argCount) > stack.size()) break;
@@ -716,19 +757,62 @@ void TLuaParticleSystem::BuildProgram(const std::vector<TStreamEntry>& stream, P
     for (int a = 0; a < e.argCount; ++a) fits = fits && stack[first + size_t(a)].size == sizes[a];
     int result = e.function->ResultSize(e.argCount, sizes);
     if (!fits || result < 0 || result > 4) break;
-    int offset = e.argCount > 0 ? stack[first].offset : (stack.empty() ? 0 : stack.back().offset + stack.back().size);
+    auto* get = dynamic_cast<const FGetParticleParam*>(e.function.get());
+    if (aliasMembers && get && get->Base() >= 0 && get->Base() + get->Size() <= stride_) {
+      if (stack.size() >= limit) break;
+      stack.push_back({get->Base(), get->Size(), false, -1, kNotConstant});
+      touch(read, get->Base(), get->Size());
+      continue;
+    }
+    // Results go above every live temporary, so that no operation writes
+    // over an argument it is still reading.
+    int offset = stride_;
+    for (const Entry& s : stack)
+      if (s.temporary) offset = std::max(offset, s.offset + s.size);
     Step step{e.function.get(), e.argCount, int(program.argOffsets.size()), offset, result};
     for (int a = 0; a < e.argCount; ++a) {
       program.argOffsets.push_back(stack[first + size_t(a)].offset);
       program.argSizes.push_back(sizes[a]);
+      program.argConstants.push_back(kNotConstant);
+    }
+    // Which record floats the step reads and writes.
+    bool isAssign = e.function->IsKindOf("FAssign");
+    if (isAssign && stack[first + 1].pushStep >= 0 && stack[first + 2].pushStep >= 0) {
+      // A member's own base and size: the assignment takes them as
+      // constants and their pushes are not run.
+      float base = stack[first + 1].constant, size = stack[first + 2].constant;
+      program.argConstants[size_t(step.firstArg) + 1] = base;
+      program.argConstants[size_t(step.firstArg) + 2] = size;
+      dropped[size_t(stack[first + 1].pushStep)] = 1;
+      dropped[size_t(stack[first + 2].pushStep)] = 1;
+      if (base >= 0 && base < float(stride_) && size >= 0 && size <= 4) touch(written, int(base), std::min(int(size), int(sizes[0])));
+    } else if (get && get->Base() >= 0) {
+      touch(read, get->Base(), get->Size());
+    } else if (!WorksOnValuesOnly(*e.function)) {
+      allRows = true;
+    }
+    int pushStep = -1;
+    float constant = kNotConstant;
+    if (auto* push = dynamic_cast<const FPush<float>*>(e.function.get())) {
+      pushStep = int(program.steps.size());
+      constant = push->Value();
     }
     stack.resize(first);
     if (result > 0) {
       if (stack.size() >= limit) break;
-      stack.push_back({offset, result});
+      stack.push_back({offset, result, true, pushStep, constant});
       program.floats = std::max(program.floats, offset + result);
     }
     program.steps.push_back(step);
+    dropped.push_back(0);
   }
-  for (const Entry& e : stack) program.floats = std::max(program.floats, e.offset + e.size);
+  // Drop the pushes whose constants went into assignments.
+  size_t kept = 0;
+  for (size_t i = 0; i < program.steps.size(); ++i)
+    if (!dropped[i]) program.steps[kept++] = program.steps[i];
+  program.steps.resize(kept);
+  for (int k = 0; k < stride_; ++k) {
+    if (allRows || read[size_t(k)] || written[size_t(k)]) program.rowsIn.push_back(k);
+    if (allRows || written[size_t(k)]) program.rowsOut.push_back(k);
+  }
 }

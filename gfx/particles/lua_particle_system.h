@@ -128,7 +128,11 @@ class TLuaParticleSystem {
     std::vector<Step> steps;
     std::vector<int> argOffsets;
     std::vector<uint8_t> argSizes;
+    std::vector<float> argConstants;
     int floats = 0;
+    // The record floats copied into the register file before a block runs,
+    // and those copied back after it.
+    std::vector<int> rowsIn, rowsOut;
   };
 
   void Register();

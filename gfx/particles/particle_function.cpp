@@ -65,7 +65,13 @@ void TParticleFunction::EvaluateLane(TParticleBlock& b, int lane) {
     }
   }
   st.SetArgCount(b.argCount);
-  if (!Evaluate(b.records[lane], st) || (b.resultSize > 0 && (st.Depth() != 1 || st.Top().size != b.resultSize))) {
+  // The lane's record, as the register file holds it.
+  float record[TParticleStack::kMaxEntries];
+  int floats = st.recordFloats;
+  for (int k = 0; k < floats; ++k) record[k] = b.Member(k, lane);
+  bool ok = Evaluate(record, st) && (b.resultSize == 0 || (st.Depth() == 1 && st.Top().size == b.resultSize));
+  for (int k = 0; k < floats; ++k) b.Member(k, lane) = record[k];
+  if (!ok) {
     b.stopped[lane] = 1;
     return;
   }
@@ -122,9 +128,10 @@ void FGetParticleParam::EvaluateBlock(TParticleBlock& b) {
     for (int i = 0; i < b.lanes; ++i) b.stopped[i] = 1;
     return;
   }
-  for (int i = 0; i < b.lanes; ++i) {
-    const float* p = b.records[i] + base_;
-    for (int c = 0; c < size_; ++c) b.Result(c, i) = p[c];
+  for (int c = 0; c < size_; ++c) {
+    const float* member = b.Slot(base_ + c);
+    float* r = b.Slot(b.resultOffset + c);
+    for (int i = 0; i < b.lanes; ++i) r[i] = member[i];
   }
 }
 
@@ -165,6 +172,31 @@ class FAssign : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     int valueSize = b.argSizes[0];
+    // Usually base and size are constants (the member's): copy whole rows.
+    float base0 = b.argConstants[1], size0 = b.argConstants[2];
+    bool uniform = base0 == base0 && size0 == size0;
+    if (!uniform && b.argConstants[1] != b.argConstants[1] && b.argConstants[2] != b.argConstants[2]) {
+      base0 = b.Arg(1, 0, 0), size0 = b.Arg(2, 0, 0);
+      uniform = true;
+      for (int i = 1; i < b.lanes; ++i) uniform = uniform && b.Arg(1, 0, i) == base0 && b.Arg(2, 0, i) == size0;
+    }
+    int base = ToIndex(base0);
+    if (uniform && (base < 0 || base >= b.stack->recordFloats)) {
+      for (int i = 0; i < b.lanes; ++i) b.stopped[i] = 1;
+      return;
+    }
+    if (uniform) {
+      int n = std::min({valueSize, ToIndex(size0), b.stack->recordFloats - base});
+      // The value may be a member's own rows: copy as memmove would.
+      bool backwards = b.argOffsets[0] < base;
+      for (int k = 0; k < n; ++k) {
+        int c = backwards ? n - 1 - k : k;
+        float* dst = b.Slot(base + c);
+        const float* src = b.Slot(b.argOffsets[0] + c);
+        for (int i = 0; i < b.lanes; ++i) dst[i] = b.stopped[i] ? dst[i] : src[i];
+      }
+      return;
+    }
     for (int i = 0; i < b.lanes; ++i) {
       if (b.stopped[i]) continue;
       int base = ToIndex(b.Arg(1, 0, i));
@@ -174,8 +206,9 @@ class FAssign : public TParticleFunction {
         continue;
       }
       int n = std::min({valueSize, size, b.stack->recordFloats - base});
-      float* p = b.records[i] + base;
-      for (int c = 0; c < n; ++c) p[c] = b.Arg(0, c, i);
+      float v[4];
+      for (int c = 0; c < n; ++c) v[c] = b.Arg(0, c, i);
+      for (int c = 0; c < n; ++c) b.Member(base + c, i) = v[c];
     }
   }
 };
@@ -341,7 +374,7 @@ class FIndex : public FIndexBase {
         Report(k, nullptr);
         b.stopped[i] = 1;
       } else {
-        b.Result(0, i) = b.records[i][base + k - 1];
+        b.Result(0, i) = b.Member(base + k - 1, i);
       }
     }
   }
@@ -565,26 +598,26 @@ class FFade : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     int n = b.argCount, size = b.argSizes[1], segments = (n - 2) / 2;
+    const float* t = b.Slot(b.argOffsets[0]);
     for (int i = 0; i < b.lanes; ++i) {
-      float t = b.Arg(0, 0, i);
-      if (!(t > 0)) t = 0;
-      float r[4];
+      float ti = t[i] > 0 ? t[i] : 0;
+      // Walk the segments to the one holding ti (the last value past them).
       int k = 0;
+      float d = 0;
       for (; k < segments; ++k) {
-        float d = b.Arg(2 + 2 * k, 0, i);
-        if (d <= t) {
-          t -= d;
-          continue;
-        }
-        float f = t / d;
-        for (int c = 0; c < size; ++c) {
-          float v0 = b.Arg(1 + 2 * k, c, i);
-          r[c] = v0 + f * (b.Arg(3 + 2 * k, c, i) - v0);
-        }
-        break;
+        d = b.Arg(2 + 2 * k, 0, i);
+        if (!(d <= ti)) break;
+        ti -= d;
       }
-      if (k == segments)
-        for (int c = 0; c < size; ++c) r[c] = b.Arg(n - 1, c, i);
+      if (k == segments) {
+        for (int c = 0; c < size; ++c) b.Result(c, i) = b.Arg(n - 1, c, i);
+        continue;
+      }
+      float f = ti / d, r[4];
+      for (int c = 0; c < size; ++c) {
+        float v0 = b.Arg(1 + 2 * k, c, i);
+        r[c] = v0 + f * (b.Arg(3 + 2 * k, c, i) - v0);
+      }
       for (int c = 0; c < size; ++c) b.Result(c, i) = r[c];
     }
   }

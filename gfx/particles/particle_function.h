@@ -89,14 +89,16 @@ class TParticleStack {
 // stack shape is fixed when it is compiled (every argument size is known),
 // so each stack entry has a fixed place in a register file that holds the
 // floats of up to kLanes particles side by side: float k of lane i is
-// regs[k * kLanes + i]. A stream then runs operation by operation over the
-// whole block, which is what keeps the per-particle cost low.
+// regs[k * kLanes + i]. The first `recordFloats` floats are the particles'
+// records themselves (copied in before the stream runs and out after it),
+// so members are read and written in place; temporaries lie above them.
+// A stream then runs operation by operation over the whole block, which is
+// what keeps the per-particle cost low.
 struct TParticleBlock {
   static constexpr int kLanes = 64;
 
   float* regs;
   int lanes;              // particles in this block
-  float* const* records;  // each lane's record
   uint8_t* stopped;       // set: the stream stopped for that lane
   uint8_t* alive;         // cleared by fExpire
   // The pass's shared values (elapsed time, random generator, parameters,
@@ -105,11 +107,16 @@ struct TParticleBlock {
   // The current operation's arguments and result in the register file.
   const int* argOffsets;
   const uint8_t* argSizes;
+  // Per argument: its value when the compiler knew it to be a constant
+  // float (its rows are then not filled), else NaN.
+  const float* argConstants;
   int argCount;
   int resultOffset;
   int resultSize;
 
   float* Slot(int floatOffset) { return regs + floatOffset * kLanes; }
+  // Record float k of a lane.
+  float& Member(int k, int lane) { return regs[k * kLanes + lane]; }
   float Arg(int arg, int component, int lane) const {
     return regs[(argOffsets[arg] + component) * kLanes + lane];
   }
