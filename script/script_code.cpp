@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "res/asset_loader.h"
 #include "res/asset_manager.h"
 #include "res/file.h"
 #include "res/file_data.h"
@@ -158,4 +159,18 @@ std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, const std::s
     return nullptr;
   }
   return GetScriptCode(found, error);
+}
+
+void RegisterScriptCodeLoader() {
+  TAssetLoader loader;
+  loader.classId = TScriptCode::ClassId();
+  loader.cacheKey = [](const std::string& file, const std::string&) { return file; };
+  loader.load = [](const std::string& fileWithQuery) -> std::shared_ptr<TAsset> {
+    std::string file = fileWithQuery.substr(0, fileWithQuery.find('?'));
+    std::string error;
+    auto code = GetScriptCode(file, &error);
+    if (!code) Log("Lua error: %s", error.c_str());
+    return code;
+  };
+  RegisterAssetLoader("lua", loader);
 }

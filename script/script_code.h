@@ -36,6 +36,10 @@ std::string FindOnScriptPath(const std::string& name, const std::string& searchP
 // first file found through `searchPath`.
 std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, const std::string& searchPath,
                                            std::string* error);
+// Lets asset maps preload ".lua" files: the chunk is compiled once and kept
+// under the key GetScriptCode uses (the file name), so scripts that run the
+// file later find it compiled.
+void RegisterScriptCodeLoader();
 
 // Makes luaL_loadfile (and with it dofile, loadfile and require) in `L` read
 // files by virtual name: text mode, or raw for a precompiled chunk; the chunk

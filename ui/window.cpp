@@ -275,7 +275,12 @@ bool TWindow::Dispatch(const TPlatformEvent& e) {
     case kEventMouseUp: return OnMouseUp(p);
     case kEventMouseMove: return OnMouseMove(p);
     case kEventMouseLeave: return OnMouseHover(p);
-    case kEventKeyDown: return OnKeyDown(e.code, e.modifiers);
+    case kEventKeyDown:
+      // A hot key's character, when it types one, comes before the next key
+      // press: a new press ends the wait, so a combination that typed
+      // nothing (ctrl or alt) cannot eat a later letter.
+      gSwallowNextChar = false;
+      return OnKeyDown(e.code, e.modifiers);
     case kEventKeyUp: return OnKeyUp(e.code);
     case kEventChar:
     case kEventWideChar: {

@@ -1,6 +1,6 @@
 -- Embers rising from a fire: born along a line at the emitter, they drift
 -- up, are slowed and pulled back by gravity, cool from yellow to red and
--- fade out.
+-- fade out. Burst() sends a shower of sparks from the emitter.
 SetTexture("ember.png")
 SetBlendMode(kBlendAdditiveAlpha)
 SetNumParticles(300)
@@ -8,7 +8,7 @@ SetUpGravity(40)
 pLife = Allocate(1)
 pAge = Allocate(1)
 
-pPosition:Init(dLocus + fRange(Vec2(-40, -4), Vec2(40, 4)))
+pPosition:Init(dLocus + fRange(Vec2(-30, -4), Vec2(30, 4)))
 pVelocity:Init(fRange(Vec2(-18, -120), Vec2(18, -60)))
 pLife:Init(fRange(1.2, 2.6))
 pScale:Init(fRange(0.5, 1.2))
@@ -22,4 +22,8 @@ Anim(fExpire(fLess(pLife, pAge)))
 local generator = NewParticleGenerator()
 function Update(seconds)
   Spawn(generator(80, seconds * 1000))
+end
+
+function Burst()
+  CreateFx { layer = 1, spec = "spark_burst.lua" }
 end

@@ -159,6 +159,16 @@ void TAnimatedSprite::Die() {
   RetireHost();
 }
 
+namespace {
+AnimationStateHook gAnimationStateHook = nullptr;
+}  // namespace
+
+AnimationStateHook SetAnimationStateHook(AnimationStateHook hook) {
+  AnimationStateHook previous = gAnimationStateHook;
+  gAnimationStateHook = hook;
+  return previous;
+}
+
 void TAnimatedSprite::CreateHost() {
   if (host_) Die();
   host_ = std::make_shared<TScript>(clock_);
@@ -177,6 +187,7 @@ void TAnimatedSprite::CreateHost() {
   RegisterRaw(L, "SetLayer", &LuaSetLayer);
   RegisterRaw(L, "RemoveSprite", &LuaRemoveSprite);
   RegisterRaw(L, "Random", &LuaRandom);
+  if (gAnimationStateHook) gAnimationStateHook(L);
   if (animation_) {
     const std::string& folder = animation_->Folder();
     host_->SetGlobal("LUA_PATH", "?;?.lua;scripts/?;scripts/?.lua;" + folder + "?;" + folder + "?.lua");

@@ -1367,21 +1367,23 @@ int cond(LexState* ls) {
   return v.f;
 }
 
-// The target loop of break/continue N and whether leaving the blocks up to
-// it must close upvalues.
-BlockCnt* findloop(LexState* ls, int n, bool* upval, const char* noloop) {
+// The target loop of break/continue N.
+BlockCnt* findloop(LexState* ls, int n, const char* noloop) {
   BlockCnt* bl = ls->fs->bl;
-  *upval = false;
   for (;;) {
-    while (bl && !bl->isbreakable) {
-      *upval |= bl->upval;
-      bl = bl->previous;
-    }
+    while (bl && !bl->isbreakable) bl = bl->previous;
     if (!bl) lex_syntaxerror(ls, noloop);
-    *upval |= bl->upval;
     if (--n == 0) return bl;
     bl = bl->previous;
   }
+}
+
+// Leaving blocks early closes their variables as leaving them normally does.
+// Whether one of them is captured is not known yet (a closure may follow
+// later in the loop body), so the close is coded whenever the blocks left
+// hold variables.
+void closeleft(FuncState* fs, BlockCnt* bl) {
+  if (fs->nactvar > bl->nactvar) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
 }
 
 int looplevel(LexState* ls) {
@@ -1397,9 +1399,8 @@ void breakstat(LexState* ls) {
   FuncState* fs = ls->fs;
   lex_next(ls);  // skip BREAK
   int n = looplevel(ls);
-  bool upval;
-  BlockCnt* bl = findloop(ls, n, &upval, "no loop to break");
-  if (upval) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
+  BlockCnt* bl = findloop(ls, n, "no loop to break");
+  closeleft(fs, bl);
   concat(fs, &bl->breaklist, jump(fs));
 }
 
@@ -1407,9 +1408,8 @@ void continuestat(LexState* ls) {
   FuncState* fs = ls->fs;
   lex_next(ls);  // skip CONTINUE
   int n = looplevel(ls);
-  bool upval;
-  BlockCnt* bl = findloop(ls, n, &upval, "no loop to continue");
-  if (upval) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
+  BlockCnt* bl = findloop(ls, n, "no loop to continue");
+  closeleft(fs, bl);
   concat(fs, &bl->continuelist, jump(fs));
 }
 

@@ -46,11 +46,11 @@ TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
-TEST_F(ReplayTest, DemoEffectsMoveAndBurstOnAClick) {
+TEST_F(ReplayTest, TitleEffectsMoveAndBurstOnAClick) {
   // The game writes screenshots beside itself (it runs in its own folder).
   const std::string shots = LK_BIN_DIR "/effects_";
   for (const char* name : {"a.png", "b.png", "burst.png"}) std::remove((shots + name).c_str());
-  EXPECT_EQ(Play("demo_effects.replay"), 0) << Err() << Log();
+  EXPECT_EQ(Play("title_effects.replay"), 0) << Err() << Log();
   std::string log = Log();
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;

@@ -175,6 +175,23 @@ TEST_F(BindingTest, HandlesKeepValuesAliveAndReadTables) {
   lua_settop(L, 0);
 }
 
+// A table argument read by a function that a coroutine called: the handle
+// outlives the coroutine and works on the main thread.
+std::unique_ptr<TLuaTable> gKeptTable;
+void KeepTable(std::unique_ptr<TLuaTable> t) { gKeptTable = std::move(t); }
+
+TEST_F(BindingTest, HandleMadeOnACoroutineOutlivesIt) {
+  lua_State* L = script_.GetState();
+  RegisterFunction(L, "KeepTable", &KeepTable);
+  script_.DoString("local co = coroutine.create(function() KeepTable{ name = 'kept' } end) coroutine.resume(co)");
+  script_.DoString("collectgarbage()");
+  ASSERT_NE(gKeptTable, nullptr);
+  EXPECT_EQ(gKeptTable->State(), L);
+  EXPECT_EQ(gKeptTable->GetString("name"), "kept");
+  EXPECT_EQ(lua_gettop(L), 0);
+  gKeptTable.reset();
+}
+
 TEST_F(BindingTest, GameStateFunctions) {
   TGameState::Destroy();
   RegisterGameStateFunctions(script_.GetState());
