@@ -331,7 +331,7 @@ void TLuaParticleSystem::Reset() {
     lua_settop(L, top);
     RunLibrary();
   }
-  script_->DoString(renderer_->GetInitText());
+  RunChunk(GetState(), renderer_->GetInitText(), "TLuaParticleSystem ParticleRenderer init string");
 }
 
 void TLuaParticleSystem::Register() {
@@ -480,9 +480,9 @@ void TLuaParticleSystem::RunProgram(const Program& program, float* const* record
   constexpr int kLanes = TParticleBlock::kLanes;
   float* regs = registers_.data();
   // The records into the register file's member rows, and back afterwards.
-  for (int k = 0; k < lanes; ++k) {
-    const float* p = records[k];
-    for (int f : program.rowsIn) regs[f * kLanes + k] = p[f];
+  for (int f : program.rowsIn) {
+    float* row = regs + f * kLanes;
+    for (int k = 0; k < lanes; ++k) row[k] = records[k][f];
   }
   TParticleBlock block;
   block.regs = regs;
@@ -499,9 +499,9 @@ void TLuaParticleSystem::RunProgram(const Program& program, float* const* record
     block.resultSize = step.resultSize;
     step.function->EvaluateBlock(block);
   }
-  for (int k = 0; k < lanes; ++k) {
-    float* p = records[k];
-    for (int f : program.rowsOut) p[f] = regs[f * kLanes + k];
+  for (int f : program.rowsOut) {
+    const float* row = regs + f * kLanes;
+    for (int k = 0; k < lanes; ++k) records[k][f] = row[k];
   }
 }
 

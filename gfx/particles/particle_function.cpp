@@ -189,11 +189,15 @@ class FAssign : public TParticleFunction {
       int n = std::min({valueSize, ToIndex(size0), b.stack->recordFloats - base});
       // The value may be a member's own rows: copy as memmove would.
       bool backwards = b.argOffsets[0] < base;
+      bool anyStopped = false;
+      for (int i = 0; i < b.lanes; ++i) anyStopped |= b.stopped[i] != 0;
       for (int k = 0; k < n; ++k) {
         int c = backwards ? n - 1 - k : k;
         float* dst = b.Slot(base + c);
         const float* src = b.Slot(b.argOffsets[0] + c);
-        for (int i = 0; i < b.lanes; ++i) dst[i] = b.stopped[i] ? dst[i] : src[i];
+        if (!anyStopped) std::memcpy(dst, src, sizeof(float) * size_t(b.lanes));
+        else
+          for (int i = 0; i < b.lanes; ++i) dst[i] = b.stopped[i] ? dst[i] : src[i];
       }
       return;
     }
@@ -598,27 +602,34 @@ class FFade : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     int n = b.argCount, size = b.argSizes[1], segments = (n - 2) / 2;
-    const float* t = b.Slot(b.argOffsets[0]);
+    constexpr int kLanes = TParticleBlock::kLanes;
+    // The rows of each argument (fades rarely have more than a few).
+    constexpr int kMaxRows = 32;
+    if (n > kMaxRows) {
+      TParticleFunction::EvaluateBlock(b);
+      return;
+    }
+    const float* rows[kMaxRows];
+    for (int a = 0; a < n; ++a) rows[a] = b.Slot(b.argOffsets[a]);
+    float* result = b.Slot(b.resultOffset);
     for (int i = 0; i < b.lanes; ++i) {
-      float ti = t[i] > 0 ? t[i] : 0;
+      float ti = rows[0][i] > 0 ? rows[0][i] : 0;
       // Walk the segments to the one holding ti (the last value past them).
       int k = 0;
       float d = 0;
       for (; k < segments; ++k) {
-        d = b.Arg(2 + 2 * k, 0, i);
+        d = rows[2 + 2 * k][i];
         if (!(d <= ti)) break;
         ti -= d;
       }
       if (k == segments) {
-        for (int c = 0; c < size; ++c) b.Result(c, i) = b.Arg(n - 1, c, i);
+        for (int c = 0; c < size; ++c) result[c * kLanes + i] = rows[n - 1][c * kLanes + i];
         continue;
       }
-      float f = ti / d, r[4];
-      for (int c = 0; c < size; ++c) {
-        float v0 = b.Arg(1 + 2 * k, c, i);
-        r[c] = v0 + f * (b.Arg(3 + 2 * k, c, i) - v0);
-      }
-      for (int c = 0; c < size; ++c) b.Result(c, i) = r[c];
+      float f = ti / d;
+      const float* v0 = rows[1 + 2 * k] + i;
+      const float* v1 = rows[3 + 2 * k] + i;
+      for (int c = 0; c < size; ++c) result[c * kLanes + i] = v0[c * kLanes] + f * (v1[c * kLanes] - v0[c * kLanes]);
     }
   }
 };

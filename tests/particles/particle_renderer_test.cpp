@@ -10,15 +10,36 @@
 #include "particle_fixture.h"
 
 // Counts heap allocations, so a test can show that a frame allocates
-// nothing once the arrays have grown.
+// nothing once the arrays have grown. Under AddressSanitizer the allocator
+// is the sanitizer's own and the count is not kept.
+#if defined(__SANITIZE_ADDRESS__)
+#define LK_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LK_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef LK_COUNT_ALLOCATIONS
+#define LK_COUNT_ALLOCATIONS 1
+#endif
+
 static int gAllocations = 0;
+#if LK_COUNT_ALLOCATIONS
 void* operator new(size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
   ++gAllocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -148,6 +169,7 @@ TEST_F(ParticleRendererTest, UpdateAndDrawAllocateNothingAfterTheFirstFrame) {
     DrawFrame();
   }
   EXPECT_GT(system_->ParticleCount(), 100);
+  if (!LK_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
   EXPECT_EQ(gAllocations - before, 0);
 }
 
