@@ -612,6 +612,16 @@ class FFade : public TParticleFunction {
     const float* rows[kMaxRows];
     for (int a = 0; a < n; ++a) rows[a] = b.Slot(b.argOffsets[a]);
     float* result = b.Slot(b.resultOffset);
+    if (segments == 1 && size == 1) {
+      // One segment of single floats, the usual fade: no branches.
+      const float *t = rows[0], *v0 = rows[1], *d = rows[2], *v1 = rows[3];
+      for (int i = 0; i < b.lanes; ++i) {
+        float ti = t[i] > 0 ? t[i] : 0;
+        float inside = v0[i] + (ti / d[i]) * (v1[i] - v0[i]);
+        result[i] = d[i] <= ti ? v1[i] : inside;
+      }
+      return;
+    }
     for (int i = 0; i < b.lanes; ++i) {
       float ti = rows[0][i] > 0 ? rows[0][i] : 0;
       // Walk the segments to the one holding ti (the last value past them).
