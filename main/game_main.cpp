@@ -55,6 +55,8 @@ void GamePreInit() {
   SetSetting("gamename", "brambly");
   SetSetting("utf8mode", "1");
   SetSetting("softwaretextureculling", "1");
+  // Particles show the frames of an animated texture (the spark sheet).
+  SetSetting("animatedparticles", "1");
   SetSetting("encryptionkey", kDefaultEncryptionKey);
   SetSetting("qmgamehandle", "brambly");
   for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
