@@ -9,6 +9,7 @@
 #include "res/asset_manager.h"
 #include "res/file.h"
 #include "res/file_data.h"
+#include "res/file_system.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
@@ -127,6 +128,37 @@ std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string*
   }
   lua_close(scratch);
   return code;
+}
+
+std::string FindOnScriptPath(const std::string& name, const std::string& searchPath) {
+  size_t start = 0;
+  while (start <= searchPath.size()) {
+    size_t end = searchPath.find(';', start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string pattern = searchPath.substr(start, end - start);
+    if (!pattern.empty()) {
+      std::string candidate;
+      for (char c : pattern) {
+        if (c == '?') candidate += name;
+        else candidate += c;
+      }
+      if (Exists(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, const std::string& searchPath,
+                                           std::string* error) {
+  if (name.empty()) return nullptr;
+  if (Exists(name)) return GetScriptCode(name, error);
+  std::string found = FindOnScriptPath(name, searchPath);
+  if (found.empty()) {
+    if (error) *error = "cannot find " + name;
+    return nullptr;
+  }
+  return GetScriptCode(found, error);
 }
 
 void RegisterScriptCodeLoader() {

@@ -8,6 +8,7 @@
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
 #include "script/script_code.h"
+#include "ui/fx_window.h"
 #include "ui/layered_window.h"
 #include "ui/message.h"
 #include "ui/modal_window.h"
@@ -38,6 +39,7 @@ void PushMessageValue(lua_State* L, std::unique_ptr<TMessage> message) {
 TWindowScript::TWindowScript() {
   RegisterWindowScriptFunctions(*this);
   RegisterCreator("Window", &TWindow::Create);
+  RegisterFxWindow(*this);
   RegisterWidgetCreators(*this);
   RegisterMessageMetatable(GetState());
   RunLibrary();

@@ -378,7 +378,7 @@ TEST_F(ObjectLayerTest, AnimationStatesGetTheBindingsOnlyWhileVtableIsNil) {
 
 TEST(DebugTraceTest, FormatsTheKnownConversionsAndChecksTypes) {
   using trace::MakeArg;
-  const std::string xyz = "xyz";  // an argument keeps only a pointer to its text
+  const std::string xyz = "xyz";  // outlives the table's arguments
   struct Case {
     const char* format;
     std::vector<trace::Arg> args;
@@ -407,7 +407,8 @@ TEST(DebugTraceTest, FormatsTheKnownConversionsAndChecksTypes) {
     EXPECT_EQ(asserted, c.asserts) << c.format;
   }
   std::string out;
-  EXPECT_FALSE(trace::Format("%s", {MakeArg(std::string(3000, 'x'))}, out));
+  const std::string longText(3000, 'x');
+  EXPECT_FALSE(trace::Format("%s", {MakeArg(longText)}, out));
 }
 
 TEST(DebugTraceTest, WritesOneLogLineWithoutDoublingTheNewline) {
