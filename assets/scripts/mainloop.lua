@@ -1,6 +1,6 @@
 -- The game's main coroutine. It shows the title screen, whose controls
 -- report what they did on its status line; About opens the "about" dialog,
--- Quit (or Q, or Escape) ends the game.
+-- Walk demo (or W) the walk demo, Quit (or Q, or Escape) ends the game.
 
 -- Runs a dialog file in a new layer and hands each message to `react` until
 -- it returns a value; then closes the layer and returns that value (nil when
@@ -33,6 +33,16 @@ local function About()
   end)
 end
 
+-- The walk demo: a scene on the game screen; its Leave button (or Q)
+-- closes it.
+local function WalkDemo()
+  return RunDialog("scripts/walkdemo.lua", function(msg)
+    if msg.type == kButtonPress and msg.name == "leave" then
+      return "done"
+    end
+  end)
+end
+
 local function Status(text)
   SetLabel("status", text)
 end
@@ -46,6 +56,9 @@ local function TitleMessage(msg)
       local name = GetLabel("playername")
       if name == "" then name = "traveller" end
       Status("Good evening, " .. name .. ". The hedge is waiting (the adventure itself comes later).")
+    elseif msg.name == "walkdemo" then
+      WalkDemo()
+      Status("Back from the walk demo.")
     elseif msg.name == "about" then
       About()
       Status("Back from the story so far.")

@@ -92,4 +92,12 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, WalkDemoWalksToThePondsRimAndLeavesWithQ) {
+  EXPECT_EQ(Play("walk_demo.replay"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
 #include "game/adventure/dcombo_file.h"
+#include "gfx/animated_texture.h"
 #include "game/adventure/scene/actor.h"
 #include "game/adventure/scene/game_window.h"
 #include "game/adventure/scene/scene.h"
@@ -417,6 +419,43 @@ TEST(GameStepper, StepsAreFixedCappedAndKeepTheirRemainder) {
   s.Start(0);
   s.Ran(40, s.StepsDue(40), 70);
   EXPECT_EQ(s.Last(), 40u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own walk demo scene, from the assets folder.
+// Runs in the source folder, whose "assets" folder is indexed.
+class WalkDemoScene : public ::testing::Test, public LogAndMemoryFiles {
+ protected:
+  WalkDemoScene() {
+    std::filesystem::path here = std::filesystem::current_path();
+    old_ = here.string();
+    std::filesystem::current_path(std::string(LK_TEST_DATA) + "/../..");
+    AddDirectory("assets", "");
+  }
+  ~WalkDemoScene() override { std::filesystem::current_path(old_); }
+  std::string old_;
+};
+
+TEST_F(WalkDemoScene, LoadsAndTheHeroineStandsAnimated) {
+  RegisterSceneClasses();
+  ReloadSceneList();
+  AnimationGameBindings bindings;
+  tScene scene;
+  ASSERT_TRUE(scene.LoadSceneByName("walkdemo")) << AllLog();
+  tGirl* heroine = scene.FindActor("heroine");
+  ASSERT_NE(heroine, nullptr);
+  EXPECT_EQ(heroine->pos.x, 300);
+  EXPECT_EQ(heroine->pos.y, 520);
+  scene.Update(16);
+  scene.Update(32);
+  EXPECT_EQ(heroine->playing, "DoStandS");
+  EXPECT_EQ(heroine->depthValue, 520);
+  tGirl* lamp = scene.FindActor("lamp");
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->depthValue, 330);
 }
 
 }  // namespace
