@@ -255,12 +255,18 @@ TEST_F(WindowScriptTest, DeferredCallKeepsItsArguments) {
 
 TEST_F(WindowScriptTest, LayoutErrorIsLoggedAndTheLayerStays) {
   AddFile("scripts/bad.lua", "MakeDialog{ Window{ name='ok', w=10, h=10 } }\nlocal x = nil + 1\n");
-  StartMain("DoModal('scripts/bad.lua')");
+  StartMain("gResult = DoModal('scripts/bad.lua')");
   EXPECT_TRUE(Logged("bad.lua:2:")) << AllLog();
   ASSERT_EQ(manager_->ModalStack().size(), 2u);
   EXPECT_EQ(manager_->TopModal()->GetName(), "scripts/bad.lua");
+  // The caller's wait goes on: a later close still ends it.
+  EXPECT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
   Send(kEventIdle);
   Send(kEventKeyDown, 0, 0, 'Q');
+  Run("CloseWindow(7)");
+  Send(kEventIdle);
+  Send(kEventIdle);
+  EXPECT_EQ(Global("gResult"), "7") << AllLog();
 }
 
 TEST_F(WindowScriptTest, HotKeyLabelHelpers) {
