@@ -193,7 +193,29 @@ void chunkid(char* out, const char* source, size_t bufflen) {
   }
 }
 
-void number2str(lua_Number n, char* buf) { std::snprintf(buf, 32, "%.14g", n); }
+// "%.14g", with whole numbers of up to 14 digits (which it prints exactly,
+// without exponent) written directly: they are the common case when numbers
+// become strings, and the general formatter is slow.
+void number2str(lua_Number n, char* buf) {
+  if (n > -1e14 && n < 1e14) {
+    int64_t i = (int64_t)n;
+    if ((lua_Number)i == n && (i != 0 || !std::signbit(n))) {
+      char tmp[16];
+      int len = 0;
+      uint64_t u = i < 0 ? 0 - (uint64_t)i : (uint64_t)i;
+      do {
+        tmp[len++] = (char)('0' + u % 10);
+        u /= 10;
+      } while (u);
+      char* p = buf;
+      if (i < 0) *p++ = '-';
+      while (len) *p++ = tmp[--len];
+      *p = '\0';
+      return;
+    }
+  }
+  std::snprintf(buf, 32, "%.14g", n);
+}
 
 const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
   std::string out;

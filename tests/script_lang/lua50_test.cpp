@@ -129,6 +129,13 @@ const Case kCases[] = {
      "false\tbad argument #1 to `?' (invalid level)\n"
      "false\tbad argument #1 to `?' (Lua function expected)\n"
      "false\tbad argument #2 to `?' (number expected, got no value)\n"},
+    // Numbers as text ("%.14g") and math.mod (fmod), including the whole
+    // numbers that take shorter paths.
+    {"number text", "print(0, -0, 7, -123, 99999999999999, -99999999999999, 1e14, 123456789012345, 0.5, 1/3, 2^0)",
+     "0\t-0\t7\t-123\t99999999999999\t-99999999999999\t1e+14\t1.2345678901234e+14\t0.5\t0.33333333333333\t2\n"},
+    {"math.mod", "print(math.mod(7, 3), math.mod(-7, 3), math.mod(7, -3), math.mod(-6, 3), math.mod(5.5, 2), "
+                 "math.mod(1e300, 7) == math.mod(1e300, 7))",
+     "1\t-1\t1\t-0\t1.5\ttrue\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
