@@ -94,6 +94,8 @@ struct LuaThrow {
 
 // Memory accounting.
 void* mem_alloc(lua_State* L, size_t size);
+// Resizes a block from mem_alloc; on failure the block is left as it was.
+void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size);
 void mem_free(lua_State* L, void* p, size_t size);
 void gc_account(lua_State* L, ptrdiff_t delta);
 [[noreturn]] void mem_error(lua_State* L);

@@ -18,6 +18,15 @@ void* mem_alloc(lua_State* L, size_t size) {
   return p;
 }
 
+void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size) {
+  global_State* g = G(L);
+  if (size > oldsize && g->memlimit && g->totalbytes + (size - oldsize) > g->memlimit && !g->gcrunning) mem_error(L);
+  void* np = std::realloc(p, size ? size : 1);
+  if (!np) mem_error(L);
+  g->totalbytes = g->totalbytes - oldsize + size;
+  return np;
+}
+
 void mem_free(lua_State* L, void* p, size_t size) {
   std::free(p);
   G(L)->totalbytes -= size;
