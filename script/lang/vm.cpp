@@ -249,6 +249,24 @@ bool v_equalval(lua_State* L, const TValue* t1, const TValue* t2) {
   return !l_isfalse(&res);
 }
 
+// Text of a byte-string operand of a concatenation: a string, or a number
+// formatted into `nb` (numbers are not interned on the way); false for
+// anything else.
+static inline bool concatpiece(const TValue* o, char* nb, const char** p, size_t* len) {
+  if (ttisstring(o)) {
+    *p = tsvalue(o)->data();
+    *len = tsvalue(o)->len;
+    return true;
+  }
+  if (ttisnumber(o)) {
+    number2str(nvalue(o), nb);
+    *p = nb;
+    *len = std::strlen(nb);
+    return true;
+  }
+  return false;
+}
+
 // Concatenates base[last-total+1 .. last] into base[last-total+1].
 void v_concat(lua_State* L, int total, int last) {
   do {
@@ -264,10 +282,47 @@ void v_concat(lua_State* L, int total, int last) {
         break;
       }
     }
-    auto convert = [&](TValue* o) -> bool {
-      if (wide) return ttiswstring(o) || v_towstring(L, o);
-      return ttisstring(o) || v_tostring(L, o);
-    };
+    char nb[32];
+    const char* piece;
+    size_t plen;
+    if (!wide) {
+      if (!concatpiece(top - 2, nb, &piece, &plen) || !concatpiece(top - 1, nb, &piece, &plen)) {
+        TValue res;
+        if (!call_binTM(L, top - 2, top - 1, &res, TM_CONCAT)) {
+          top = L->base + last + 1;
+          g_concaterror(L, top - 2, top - 1);
+        }
+        top = L->base + last + 1;
+        top[-2] = res;
+      } else {
+        // The longest run of operands that are strings or numbers, joined
+        // in one buffer.
+        size_t tl = 0;
+        concatpiece(top - 1, nb, &piece, &plen);
+        tl += plen;
+        concatpiece(top - 2, nb, &piece, &plen);
+        tl += plen;
+        while (n < total && concatpiece(top - n - 1, nb, &piece, &plen)) {
+          tl += plen;
+          n++;
+        }
+        if (tl > 0x7ffffff0u) g_runerror(L, "string size overflow");
+        if (G(L)->memlimit && tl > G(L)->memlimit) mem_error(L);
+        std::string& buf = G(L)->buff;
+        buf.resize(tl);
+        size_t pos = 0;
+        for (int j = n; j > 0; j--) {
+          concatpiece(top - j, nb, &piece, &plen);
+          if (plen) std::memcpy(&buf[pos], piece, plen);
+          pos += plen;
+        }
+        setsvalue(top - n, str_new(L, buf.data(), tl));
+      }
+      total -= n - 1;
+      last -= n - 1;
+      continue;
+    }
+    auto convert = [&](TValue* o) -> bool { return ttiswstring(o) || v_towstring(L, o); };
     if (!convert(top - 2) || !convert(top - 1)) {
       TValue res;
       if (!call_binTM(L, top - 2, top - 1, &res, TM_CONCAT)) {
@@ -283,27 +338,15 @@ void v_concat(lua_State* L, int total, int last) {
         n++;
       }
       if (tl > 0x7ffffff0u) g_runerror(L, "string size overflow");
-      if (G(L)->memlimit && tl * (wide ? 2 : 1) > G(L)->memlimit) mem_error(L);
-      if (wide) {
-        std::vector<lua_WChar> buf(tl);
-        size_t pos = 0;
-        for (int j = n; j > 0; j--) {
-          TString* s = tsvalue(top - j);
-          if (s->len) std::memcpy(buf.data() + pos, s->wdata(), s->len * sizeof(lua_WChar));
-          pos += s->len;
-        }
-        setsvalue(top - n, wstr_new(L, buf.data(), tl));
-      } else {
-        std::string& buf = G(L)->buff;
-        buf.resize(tl);
-        size_t pos = 0;
-        for (int j = n; j > 0; j--) {
-          TString* s = tsvalue(top - j);
-          if (s->len) std::memcpy(&buf[pos], s->data(), s->len);
-          pos += s->len;
-        }
-        setsvalue(top - n, str_new(L, buf.data(), tl));
+      if (G(L)->memlimit && tl * 2 > G(L)->memlimit) mem_error(L);
+      std::vector<lua_WChar> buf(tl);
+      size_t pos = 0;
+      for (int j = n; j > 0; j--) {
+        TString* s = tsvalue(top - j);
+        if (s->len) std::memcpy(buf.data() + pos, s->wdata(), s->len * sizeof(lua_WChar));
+        pos += s->len;
       }
+      setsvalue(top - n, wstr_new(L, buf.data(), tl));
     }
     total -= n - 1;
     last -= n - 1;
