@@ -847,6 +847,28 @@ newframe:
         else if (L->top <= ra)
           L->top = ra + 1;  // arguments up to a top below the function: none
         savepc();
+        // A script function with fixed parameters, room on the stack and in
+        // the call records and no step limit gets its frame here, as
+        // d_precall would set it up, without the call.
+        if (ttisfunction(ra) && !clvalue(ra)->isC && G(L)->steplimit < 0 && L->ci + 1 < L->end_ci) {
+          Proto* p = static_cast<LClosure*>(clvalue(ra))->p;
+          if (!p->is_vararg &&
+              (char*)L->stack_last - (char*)L->top > (ptrdiff_t)(p->maxstacksize + 1) * (ptrdiff_t)sizeof(TValue)) {
+            TValue* nbase = ra + 1;
+            TValue* lim = nbase + p->numparams;
+            if (L->top > lim) L->top = lim;  // extra arguments are dropped
+            CallInfo* nci = ++L->ci;
+            nci->func = ra;
+            L->base = nci->base = nbase;
+            nci->top = nbase + p->maxstacksize;
+            nci->savedpc = p->code.data();
+            nci->nresults = nresults;
+            nci->state = CIST_LUA;
+            for (TValue* st = L->top; st < nci->top; st++) setnilvalue(st);
+            L->top = nci->top;
+            goto newframe;
+          }
+        }
         switch (d_precall(L, ra, nresults)) {
           case PCRLUA:
             goto newframe;
@@ -900,9 +922,19 @@ newframe:
         if (L->openupval) upval_close(L, base);
         bool fresh = (ci->state & CIST_FRESH) != 0;
         int nres = ci->nresults;
-        d_poscall(L, nres, ra);
+        // The results go where the function was (as d_poscall does).
+        TValue* res = ci->func;
+        L->ci = --ci;
+        L->base = ci->base;
+        int wanted = nres;
+        while (wanted != 0 && ra < L->top) {
+          *res++ = *ra++;
+          wanted--;
+        }
+        while (wanted-- > 0) setnilvalue(res++);
+        L->top = res;
         if (fresh) return;
-        if (nres >= 0) L->top = L->ci->top;
+        if (nres >= 0) L->top = ci->top;
         goto newframe;
       }
       L_OP_FORLOOP: {
