@@ -92,18 +92,6 @@ static inline const TValue* hashget(Table* t, const TValue* key) {
   }
 }
 
-const TValue* tab_getstr(Table* t, TString* key) {
-  if (t->nodecap == 0) return &g_nilobject;
-  uint32_t mask = (uint32_t)t->nodecap - 1;
-  uint32_t i = key->hash & mask;
-  for (;;) {
-    Node* n = &t->node[i];
-    if (n->key.v.gc == key && n->key.tt == key->tt) return &n->val;
-    if (n->key.tt == LUA_TNIL) return &g_nilobject;
-    i = (i + 1) & mask;
-  }
-}
-
 static const TValue* hashnum_get(Table* t, int key) {
   TValue k;
   setnvalue(&k, key);

@@ -630,6 +630,12 @@ newframe:
             *const_cast<TValue*>(slot) = *rc;
             NEXT();
           }
+          // A new string key in a table without "__newindex" goes straight in.
+          if (ttisstring(rb) && fasttm(L, h->metatable, TM_NEWINDEX) == nullptr) {
+            savepc();
+            *tab_setstr(L, h, tsvalue(rb)) = *rc;
+            NEXT();
+          }
         }
         TValue kv = *rb;
         Protect(v_settable(L, ra, &kv, rc));
