@@ -1,20 +1,26 @@
 // The game's entry points: its default settings and its main loop.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/log.h"
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "game/adventure/game_bindings.h"
+#include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
+#include "main/default_key.h"
 #include "main/display_setup.h"
 #include "main/platform_main.h"
 #include "platform/native_window.h"
+#include "res/prefs/prefs.h"
 #include "res/strings/string_table.h"
 #include "sound/speex_data_source.h"
 #include "script/game_state_functions.h"
+#include "script/script_code.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
@@ -29,10 +35,6 @@ const char* const kMedalNames[] = {
     "brambly_butterflies",    "brambly_recycle",     "brambly_weddingrings",    "brambly_finish",
     "brambly_beadingmaster",  "brambly_clothingdisplay", "brambly_packaging",   "brambly_chickenchaser",
     "brambly_chickenconductor", "brambly_doughballwrangler"};
-
-// The key for the preference and hiscore stores. A setting like any other:
-// "options=encryptionkey=..." or the settings file may replace it.
-constexpr const char kDefaultEncryptionKey[] = "Hq7vLr2mXc9P";
 
 std::string Numbered(const char* stem, int index) {
   char key[64];
@@ -53,11 +55,15 @@ void GamePreInit() {
   SetSetting("gamename", "brambly");
   SetSetting("utf8mode", "1");
   SetSetting("softwaretextureculling", "1");
+  // Particles show the frames of an animated texture (the spark sheet).
+  SetSetting("animatedparticles", "1");
   SetSetting("encryptionkey", kDefaultEncryptionKey);
   SetSetting("qmgamehandle", "brambly");
   for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
   for (int i = 0; i < 14; ++i) SetSetting(Numbered("qmgamemedalname", i + 1), kMedalNames[i]);
   RegisterSpeexDecoder();
+  // Asset maps may name script files; they are compiled when preloaded.
+  RegisterScriptCodeLoader();
 }
 
 int GameMain(TPlatform* platform, const std::string& commandLine) {
@@ -70,7 +76,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   platform->SetWindowTitle(title);
   if (GetSettingFlag("verbosedebug")) Log("Window title: %s", title.c_str());
 
-  // 2. The display at 800 x 600, windowed unless "fullscreen" asks.
+  // 2. The preferences store ("encryptionkey" has its value by now), then the
+  // display at 800 x 600, windowed unless "fullscreen" asks.
+  auto prefs = std::make_unique<TPrefs>(true);
+  SetGamePrefs(prefs.get());
   data->mainWindow->Show();
   TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
@@ -89,8 +98,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     display.Display()->SetMouseImage(cursor, 1, 1, false);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
-  // the whole game.
+  // the whole game. Animation script states get the game's bindings too.
+  AnimationGameBindings animationBindings;
   if (script) {
+    RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
@@ -120,5 +131,8 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     if (windows) windows->HandlePlatformEvent(e);
   }
   Log("Game main loop ended");
+  // The store saves once more as it goes.
+  SetGamePrefs(nullptr);
+  prefs.reset();
   return 0;
 }

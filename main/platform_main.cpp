@@ -28,6 +28,7 @@
 #include "res/file_system.h"
 #include "res/strings/string_loading.h"
 #include "res/strings/string_table.h"
+#include "res/whole_file.h"
 #include "res/xml/settings_file.h"
 #include "sound/sound_manager.h"
 #include "ui/window_manager.h"
@@ -67,16 +68,6 @@ std::string OptionValue(const std::string& commandLine, const std::string& optio
   size_t start = at + option.size();
   size_t end = commandLine.find(' ', start);
   return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-void ApplyPlatformSetting(TPlatformData& data, const std::string& key, const std::string& value) {
-  if (key == "memorymax") {
-    char text[64];
-    snprintf(text, sizeof text, "__MEMORYMAX__=%d", atoi(value.c_str()));
-    SetLogFolder(text);
-  } else if (key == "viewportscale") {
-    data.viewportScale = static_cast<float>(atof(value.c_str()));
-  }
 }
 
 // Game coordinates are the 800 x 600 logical screen, stretched over the
@@ -233,6 +224,8 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
 
   // 21. The file roots and the file index.
   RegisterFileRoots(data->userDataFolder, data->commonDataFolder, data->desktopDirectory);
+  // Half-written replacements of a killed run go before the index sees them.
+  RemoveAbandonedReplacements();
   BuildFileIndex();
 
   // 22. The string tables.

@@ -50,6 +50,7 @@ local function TitleMessage(msg)
       About()
       Status("Back from the story so far.")
     elseif msg.name == "lantern" then
+      FXWindowCall("title_embers", "Burst")
       Status("The lantern flickers: you hit the round part of the button.")
     elseif msg.name == "music" then
       if GetButtonToggleState("music") then Status("Music on.") else Status("Music off.") end

@@ -32,6 +32,13 @@ MakeDialog {
   Window {
     name = "title_panel", w = 800, h = 600,
     Bitmap { name = "background", image = "title/background.png", autoscale = true },
+    -- Particle effects, under the controls made after them: embers rising
+    -- from the lantern (which bursts into sparks when pressed), and a
+    -- glimmer in the corner that bursts where it is clicked.
+    TFXWindow { name = "title_embers", x = 20, y = 120, w = 260, h = 400, fx = "fx/embers.lua",
+                posx = 130, posy = 272 },
+    TFXWindow { name = "title_sparkle", x = 620, y = 10, w = 170, h = 150, fx = "fx/sparkler.lua",
+                posx = 85, posy = 70 },
     Text { name = "title", x = kCenter, y = 24, w = 600, h = 90, label = "title_name",
            font = { "fonts/serif.mvec", 72, Color(255, 228, 150) }, flags = kHAlignCenter + kVAlignCenter },
     Text { name = "subtitle", x = kCenter, y = 108, w = 600, h = 30,

@@ -98,8 +98,19 @@ void TTextBox::GetTextExtent(float& width, float& height) {
   height = layout_.height;
 }
 
+float TTextBox::VerticalOffset() const {
+  float top = 0;
+  if (height_ > 0 && (valign_ & kVAlignBottom))
+    top = height_ - layout_.height;
+  else if (height_ > 0 && (valign_ & kVAlignCenter))
+    top = (height_ - layout_.height) / 2.0f;
+  return std::round(top);
+}
+
 std::string TTextBox::GetLinkAt(float x, float y) {
   Layout();
+  // Lines are hit where drawing puts them.
+  y -= VerticalOffset();
   for (const TTextLine& line : layout_.lines) {
     if (y < line.y || y >= line.y + line.height) continue;
     for (const TTextRun& run : line.runs) {
@@ -133,15 +144,10 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
   drawList_.clear();
   drawListParams_ = params;
   drawListValid_ = true;
-  float top = 0;
-  if (height_ > 0 && (valign_ & kVAlignBottom))
-    top = height_ - layout_.height;
-  else if (height_ > 0 && (valign_ & kVAlignCenter))
-    top = (height_ - layout_.height) / 2.0f;
   // The vertical placement is a whole number of pixels, scaled with the
   // text or (the "textspriterender" variant) added after scaling; unscaled
   // text lands in the same place either way.
-  top = std::round(top);
+  float top = VerticalOffset();
 
   const float radians = params.rotation * std::numbers::pi_v<float> / 180.0f;
   BoxToTarget map{params.x, params.y, std::cos(radians), std::sin(radians), params.scale};

@@ -71,6 +71,9 @@ class TTextBox {
     uint32_t argb;
   };
   void BuildDrawList(const TTextDrawParams& params);
+  // How far down the box the laid-out text starts (vertical alignment in
+  // the box height), in whole pixels.
+  float VerticalOffset() const;
 
   const bool offsetAfterScale_;
   std::string text_;

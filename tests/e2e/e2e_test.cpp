@@ -1,6 +1,12 @@
 // Runs the game on the replay scripts of this folder and checks the exit
 // code and the log.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include <fstream>
 
@@ -62,6 +68,48 @@ TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   std::string log = Log();
   EXPECT_NE(log.find("broken.lua:3:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Modal layer closed: 'scripts/broken.lua'"), log.rfind("Modal layer closed: 'scripts/broken.lua'"));
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, DamagedPreferencesAreKeptAsideAndTheGamePlays) {
+  std::string folder = dir_ + "/data/Quillmark/brambly";
+  std::filesystem::create_directories(folder);
+  // A section record, then a record no reader knows.
+  std::string damaged("USER\2\0\0\0\0\0JUNK\4\0\0\0abcd", 22);
+  std::ofstream(folder + "/prefs.dat", std::ios::binary) << damaged;
+  // A replacement abandoned by a killed run.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::string abandoned = folder + "/prefs.dat." + std::to_string(gone) + "-0.lktmp";
+  std::ofstream(abandoned) << "half";
+
+  EXPECT_EQ(Play("damaged_prefs.replay"), 0) << Err() << Log();
+  EXPECT_EQ(ReadAll(folder + "/prefs.dat.bad"), damaged);
+  // Saved again at exit from what was read: the global section alone.
+  EXPECT_EQ(ReadAll(folder + "/prefs.dat"), std::string("USER\2\0\0\0\0\0", 10));
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+}
+
+TEST_F(ReplayTest, TitleEffectsMoveAndBurstOnAClick) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/effects_";
+  for (const char* name : {"a.png", "b.png", "burst.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("title_effects.replay"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the effects did not move between the screenshots";
+  EXPECT_NE(ReadAll(shots + "burst.png"), b);
+}
+
+TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
+  EXPECT_EQ(Play("fx_error.replay", "fx_error"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("fx/broken.lua:2:"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 

@@ -175,6 +175,22 @@ TEST_F(TextLayoutTest, LinksAreFoundAndColoured) {
   EXPECT_EQ(box.GetLinkAt(middle(line.runs[3]), 10), "4");
   EXPECT_EQ(box.GetLinkAt(middle(line.runs[2]), 10), "");
   EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 25), "");  // below the line
+
+  // In a 100 px high box the line is drawn 40 (centre) or 80 (bottom)
+  // pixels lower, and is hit there.
+  box.SetSize(0, 100);
+  struct Case {
+    int align;
+    float drawnAt;  // the middle of the drawn line
+  } cases[] = {{kVAlignTop, 10}, {kVAlignCenter, 50}, {kVAlignBottom, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    box.SetAlignment(c.align);
+    EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), c.drawnAt), "3");
+    if (c.align != kVAlignTop) {
+      EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 10), "");
+    }
+  }
 }
 
 TEST_F(TextLayoutTest, TextBoxLaysOutOnlyAfterChangesAndReusesGlyphs) {
