@@ -1,5 +1,6 @@
 // The game's entry points: its default settings and its main loop.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/log.h"
@@ -11,9 +12,11 @@
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
+#include "main/default_key.h"
 #include "main/display_setup.h"
 #include "main/platform_main.h"
 #include "platform/native_window.h"
+#include "res/prefs/prefs.h"
 #include "res/strings/string_table.h"
 #include "sound/speex_data_source.h"
 #include "script/game_state_functions.h"
@@ -32,10 +35,6 @@ const char* const kMedalNames[] = {
     "brambly_butterflies",    "brambly_recycle",     "brambly_weddingrings",    "brambly_finish",
     "brambly_beadingmaster",  "brambly_clothingdisplay", "brambly_packaging",   "brambly_chickenchaser",
     "brambly_chickenconductor", "brambly_doughballwrangler"};
-
-// The key for the preference and hiscore stores. A setting like any other:
-// "options=encryptionkey=..." or the settings file may replace it.
-constexpr const char kDefaultEncryptionKey[] = "Hq7vLr2mXc9P";
 
 std::string Numbered(const char* stem, int index) {
   char key[64];
@@ -77,7 +76,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   platform->SetWindowTitle(title);
   if (GetSettingFlag("verbosedebug")) Log("Window title: %s", title.c_str());
 
-  // 2. The display at 800 x 600, windowed unless "fullscreen" asks.
+  // 2. The preferences store ("encryptionkey" has its value by now), then the
+  // display at 800 x 600, windowed unless "fullscreen" asks.
+  auto prefs = std::make_unique<TPrefs>(true);
+  SetGamePrefs(prefs.get());
   data->mainWindow->Show();
   TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
@@ -129,5 +131,8 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     if (windows) windows->HandlePlatformEvent(e);
   }
   Log("Game main loop ended");
+  // The store saves once more as it goes.
+  SetGamePrefs(nullptr);
+  prefs.reset();
   return 0;
 }

@@ -36,13 +36,7 @@ uint32_t NextPlatformRandom() {
   return fallback.Next();
 }
 
-// A script number as a 32-bit integer: truncated, clamped, NaN as 0.
-int32_t ToInt32(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
+int32_t ToInt32(double v) { return ScriptNumberTo<int32_t>(v); }
 
 int IntArg(lua_State* L, int index, int def) {
   return lua_gettop(L) >= index && !lua_isnil(L, index) ? ToInt32(lua_tonumber(L, index)) : def;

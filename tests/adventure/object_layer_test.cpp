@@ -378,6 +378,7 @@ TEST_F(ObjectLayerTest, AnimationStatesGetTheBindingsOnlyWhileVtableIsNil) {
 
 TEST(DebugTraceTest, FormatsTheKnownConversionsAndChecksTypes) {
   using trace::MakeArg;
+  const std::string xyz = "xyz";  // outlives the table's arguments
   struct Case {
     const char* format;
     std::vector<trace::Arg> args;
@@ -387,7 +388,7 @@ TEST(DebugTraceTest, FormatsTheKnownConversionsAndChecksTypes) {
       {"%d|%5d|%05d|%-3d|", {MakeArg(-4), MakeArg(42), MakeArg(42), MakeArg(7)}, "-4|   42|00042|7  |", false},
       {"%x %lx %c %%", {MakeArg(-1), MakeArg(255L), MakeArg('A')}, "ffffffff ff A %", false},
       {"%.2f %8.3f", {MakeArg(3.14159), MakeArg(2.5f)}, "3.14    2.500", false},
-      {"%s/%s/%.2s", {MakeArg("abc"), MakeArg(static_cast<const char*>(nullptr)), MakeArg(std::string("xyz"))},
+      {"%s/%s/%.2s", {MakeArg("abc"), MakeArg(static_cast<const char*>(nullptr)), MakeArg(xyz)},
        "abc/<null>/xy", false},
       {"%2$s %1$s", {MakeArg("world"), MakeArg("hello")}, "hello world", false},
       {"<%d>", {MakeArg("text")}, "<>", true},
@@ -406,7 +407,8 @@ TEST(DebugTraceTest, FormatsTheKnownConversionsAndChecksTypes) {
     EXPECT_EQ(asserted, c.asserts) << c.format;
   }
   std::string out;
-  EXPECT_FALSE(trace::Format("%s", {MakeArg(std::string(3000, 'x'))}, out));
+  const std::string longText(3000, 'x');
+  EXPECT_FALSE(trace::Format("%s", {MakeArg(longText)}, out));
 }
 
 TEST(DebugTraceTest, WritesOneLogLineWithoutDoublingTheNewline) {

@@ -1,8 +1,12 @@
 // Runs the game on the replay scripts of this folder and checks the exit
 // code and the log.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "../common/game_process.h"
 
@@ -44,6 +48,26 @@ TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   EXPECT_NE(log.find("broken.lua:3:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Modal layer closed: 'scripts/broken.lua'"), log.rfind("Modal layer closed: 'scripts/broken.lua'"));
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, DamagedPreferencesAreKeptAsideAndTheGamePlays) {
+  std::string folder = dir_ + "/data/Quillmark/brambly";
+  std::filesystem::create_directories(folder);
+  // A section record, then a record no reader knows.
+  std::string damaged("USER\2\0\0\0\0\0JUNK\4\0\0\0abcd", 22);
+  std::ofstream(folder + "/prefs.dat", std::ios::binary) << damaged;
+  // A replacement abandoned by a killed run.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::string abandoned = folder + "/prefs.dat." + std::to_string(gone) + "-0.lktmp";
+  std::ofstream(abandoned) << "half";
+
+  EXPECT_EQ(Play("damaged_prefs.replay"), 0) << Err() << Log();
+  EXPECT_EQ(ReadAll(folder + "/prefs.dat.bad"), damaged);
+  // Saved again at exit from what was read: the global section alone.
+  EXPECT_EQ(ReadAll(folder + "/prefs.dat"), std::string("USER\2\0\0\0\0\0", 10));
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
 }
 
 TEST_F(ReplayTest, TitleEffectsMoveAndBurstOnAClick) {

@@ -51,6 +51,11 @@ TEST_F(BindingTest, EachAdapterTypeConvertsArgumentsAndResults) {
       {"Concat({}, print)", "|"},         // other types are empty too
       {"AddInts(2.9, -1.9)", "1"},        // integers truncate
       {"AddInts('5', 'x')", "5"},         // numeric strings convert, others are 0
+      {"AddInts(0/0, 1)", "1"},           // NaN is 0
+      {"AddInts(1/0, -1)", "2147483646"}, // out of range clamps to the int range
+      {"AddInts(-1e300, 1)", "-2147483647"},
+      {"Twice(-5)", "0"},
+      {"Twice(1e10)", "4294967294"},
       {"Twice(21)", "42"},
       {"Half(3)", "1.5"},
       {"Third(3)", "1"},

@@ -67,6 +67,50 @@ const Case kCases[] = {
                           "if j == 2 then continue 2 end fs[i] = function() return v end end end "
                           "print(fs[1](), fs[2](), fs[3]())",
      "10\t20\t30\n"},
+    // Numeric for converts numeric strings; the three messages stay for
+    // values that do not convert.
+    {"for converts strings", "s = '' for i = '1', ' 3 ' do s = s .. i .. ' ' end for i = 10, '1', '-4' do s = s .. i .. ' ' end "
+                             "print(s, type(i))",
+     "1 2 3 10 6 2 \tnil\n"},
+    {"for errors", "print(pcall(function() for i = 'x', 2 do end end)) print(pcall(function() for i = 1, {} do end end)) "
+                   "print(pcall(function() for i = 1, 2, 'y' do end end))",
+     "false\ttest:1: `for' initial value must be a number\nfalse\ttest:1: `for' limit must be a number\n"
+     "false\ttest:1: `for' step must be a number\n"},
+    // The loop variables are the loop's own registers: closures made in the
+    // body share them, while body locals are fresh per iteration.
+    {"numeric loop variable shared", "local fs = {} for i = 1, 3 do local b = i fs[i] = function() return i, b end end "
+                                     "print(fs[1]()) print(fs[3]())",
+     "4\t1\n4\t3\n"},
+    {"generic loop variables shared", "local fs = {} for k, v in ipairs({'a', 'b'}) do local c = v "
+                                      "fs[k] = function() return k, v, c end end print(fs[1]()) print(fs[2]())",
+     "nil\tnil\ta\nnil\tnil\tb\n"},
+    {"generic loop with many variables", "local function gen(s, c) if c < 2 then return c + 1, 'a', 'b', 'c', 'd' end end "
+                                         "for i, a, b, c, d in gen, nil, 0 do print(i, a, b, c, d) end",
+     "1\ta\tb\tc\td\n2\ta\tb\tc\td\n"},
+    {"generic loop over a table", "for k, v in {10} do print(k, v) end", "1\t10\n"},
+    // pack refuses strings longer than their length prefix; unpack reads its
+    // start position as the other string functions do; lualex in wide mode
+    // reads two-byte units.
+    {"pack length prefixes", "print(string.len(string.pack('p', string.rep('x', 255)))) "
+                             "print(pcall(string.pack, 'p', string.rep('x', 256))) "
+                             "print(pcall(string.pack, 'P', string.rep('x', 65536)))",
+     "256\nfalse\tbad argument #2 to `?' (string too long for its length prefix)\n"
+     "false\tbad argument #2 to `?' (string too long for its length prefix)\n"},
+    {"unpack start positions", "s = string.pack('bbb', 1, 2, 3) print(string.unpack(s, 'b', 0)) "
+                               "print(string.unpack(s, 'b', -5)) print(string.unpack(s, 'b', -1)) "
+                               "print(string.unpack(s, 'b', 4))",
+     "2\t1\n2\t1\n4\t3\n4\n"},
+    {"lualex wide units", "w = string.lualex(string.pack('wA', L\"a\\\\x263A\\\\n\"), 1) "
+                          "print(string.len(w), string.unpack(w, '<HHH'))",
+     "6\t7\t97\t9786\t10\n"},
+    // Text is a number only when it is a decimal numeral.
+    {"tonumber decimal only", "r = '' for _, s in ipairs({'nan', 'Nan', 'inf', '-infinity', '0x10', '1e', '.', '', "
+                              "' 12 ', '-.5e1', '5.', '+3', '1E+2'}) do r = r .. tostring(tonumber(s)) .. ' ' end print(r)",
+     "nil nil nil nil nil nil nil nil 12 -5 5 3 100 \n"},
+    {"explicit bases", "print(tonumber('10', 16), tonumber('0x10', 16), tonumber('z', 36), tonumber('8', 8))",
+     "16\t16\t35\tnil\n"},
+    {"arithmetic on text", "print(' 2 ' * '3', pcall(function() return '0x10' + 1 end))",
+     "6\tfalse\ttest:1: attempt to perform arithmetic on a string value\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

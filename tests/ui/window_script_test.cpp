@@ -1,9 +1,12 @@
 // The window-script system: building from description tables, the layout
 // library, and the way window messages reach the main coroutine.
+#include <climits>
+
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
 #include "script/script_code.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/layout_coords.h"
 #include "ui/window_script.h"
 #include "ui/window_style.h"
 
@@ -112,6 +115,19 @@ TEST_F(WindowScriptTest, FailedCreationLeavesTheParentAlone) {
   script_->SetTopLayer(nullptr);
   Run("gMade = GenericCreate{ typename='Window' }");
   EXPECT_EQ(Global("gMade"), "false");
+}
+
+// NaN is 0 and numbers beyond the int range are clamped, so a huge
+// position stays on its own side.
+TEST_F(WindowScriptTest, ScriptNumbersOutOfRangeAreClamped) {
+  Run("MakeDialog{ Window{ name='nan', x=0/0, y=0/0, w=0/0, h=20 }, Window{ name='far', x=1e300, w=10, h=10 } }"
+      "gKind = CreateNamedMessage(0/0, 'm').type");
+  EXPECT_EQ(screen_->FindChild("nan")->GetRect(), (TWindowRect{0, 0, 0, 20})) << AllLog();
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().left, INT_MAX - kLayoutMax + 800);
+  EXPECT_EQ(Global("gKind"), "0");
+  Run("SetPosition('far', 0/0, -1/0)");
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().left, 0);
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().top, 600 + INT_MIN);
 }
 
 TEST_F(WindowScriptTest, StyleLookupFollowsTheDefaultStyleChainOnly) {
