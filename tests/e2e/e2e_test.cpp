@@ -44,4 +44,11 @@ TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
+  EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("File @scripts/mainloop.lua\nLine 11"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+}
+
 }  // namespace
