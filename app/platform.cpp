@@ -1,5 +1,9 @@
 #include "app/platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/log.h"
 #include "app/platform_data.h"
 #include "app/platform_time.h"
 #include "app/task.h"
@@ -44,7 +48,21 @@ bool TPlatform::SetClipboardText(const std::string& text) {
 
 bool TPlatform::IsForeground() const { return data_->mainWindow && data_->mainWindow->IsForeground(); }
 
+void ApplyPlatformSetting(TPlatformData& data, const std::string& key, const std::string& value) {
+  if (key == "vsync") {
+    if (data.hooks.setVSync) data.hooks.setVSync(std::atoi(value.c_str()) != 0);
+  } else if (key == "memorymax") {
+    char text[64];
+    std::snprintf(text, sizeof text, "__MEMORYMAX__=%d", std::atoi(value.c_str()));
+    SetLogFolder(text);
+  } else if (key == "viewportscale") {
+    data.viewportScale = static_cast<float>(std::atof(value.c_str()));
+  }
+}
+
 bool TPlatform::ToggleFullScreen() {
+  // The display switches when there is one, so that its own state follows.
+  if (data_->hooks.toggleFullScreen) return data_->hooks.toggleFullScreen();
   if (!data_->mainWindow) return false;
   bool want = !data_->fullScreen;
   if (data_->mainWindow->SetFullScreen(want)) data_->fullScreen = want;

@@ -15,6 +15,11 @@ class TWindowManager;
 class TStringTable;
 class TSoundManager;
 
+// What a changed setting means to the platform: "vsync" goes to the
+// display, "memorymax" to the log, "viewportscale" to the platform data.
+// Installed as the settings' platform hook once the platform exists.
+void ApplyPlatformSetting(TPlatformData& data, const std::string& key, const std::string& value);
+
 class TPlatform {
  public:
   explicit TPlatform(TPlatformData* data);

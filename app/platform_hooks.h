@@ -19,6 +19,8 @@ struct TPlatformHooks {
   std::function<bool()> displayLost;
   std::function<bool()> restoreDisplay;
   std::function<void()> displayDeactivated;
+  std::function<bool()> toggleFullScreen;  // alt+enter; answers the new state
+  std::function<void(bool on)> setVSync;
   // Window pixels to game coordinates.
   std::function<void(int& x, int& y)> windowToGame;
 };

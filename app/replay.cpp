@@ -141,12 +141,13 @@ std::unique_ptr<TReplay> TReplay::Parse(const std::string& text, const std::stri
     };
     if (c.name == "wait") {
       if (!ReadInts(c.text, 1, c.a, c.b) || c.a < 0) return bad("wait needs a number of milliseconds");
-    } else if (c.name == "move" || c.name == "click" || c.name == "rclick") {
+    } else if (c.name == "move" || c.name == "click" || c.name == "rclick" || c.name == "press" ||
+               c.name == "release") {
       if (!ReadInts(c.text, 2, c.a, c.b)) return bad(c.name + " needs X and Y");
     } else if (c.name == "key") {
       KeyStroke k;
       if (!ParseKey(c.text, k)) return bad("unknown key");
-    } else if (c.name == "text" || c.name == "expect-log" || c.name == "screenshot") {
+    } else if (c.name == "text" || c.name == "expect-log" || c.name == "screenshot" || c.name == "clipboard") {
       if (c.text.empty()) return bad(c.name + " needs an argument");
     } else if (c.name == "quit" || c.name == "close") {
       if (!c.text.empty()) return bad(c.name + " takes no argument");
@@ -196,6 +197,10 @@ void TReplay::Feed(platform::NativeWindow& window) {
       else if (!screenshot(c.text)) Fail(c, "could not write " + c.text);
       continue;
     }
+    if (c.name == "clipboard") {
+      window.SetClipboardText(c.text);
+      continue;
+    }
     if (c.name == "quit") {
       post(MsgKind::Quit);
       quitPosted_ = true;
@@ -212,6 +217,12 @@ void TReplay::Feed(platform::NativeWindow& window) {
       post(MsgKind::MouseMove, c.a, c.b);
       post(left ? MsgKind::LButtonDown : MsgKind::RButtonDown, c.a, c.b);
       post(left ? MsgKind::LButtonUp : MsgKind::RButtonUp, c.a, c.b);
+    } else if (c.name == "press") {
+      post(MsgKind::MouseMove, c.a, c.b);
+      post(MsgKind::LButtonDown, c.a, c.b);
+    } else if (c.name == "release") {
+      post(MsgKind::MouseMove, c.a, c.b);
+      post(MsgKind::LButtonUp, c.a, c.b);
     } else if (c.name == "key") {
       KeyStroke k;
       ParseKey(c.text, k);

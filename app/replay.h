@@ -1,9 +1,12 @@
 #pragma once
 // Replay scripts: input and checks fed to the game on the virtual clock.
 // One command per line:
-//   wait MS | move X Y | click X Y | rclick X Y | key NAME | text STRING |
-//   screenshot PATH | expect-log TEXT | close | quit
-// "close" asks to close the window as the user would; "quit" ends the game.
+//   wait MS | move X Y | click X Y | rclick X Y | press X Y | release X Y |
+//   key NAME | text STRING | clipboard TEXT | screenshot PATH |
+//   expect-log TEXT | close | quit
+// "press"/"release" hold and let go of the left button ("move" between them
+// drags); "clipboard" puts text on the clipboard; "close" asks to close the
+// window as the user would; "quit" ends the game.
 // Blank lines and lines starting with "#" are ignored.
 #include <functional>
 #include <memory>

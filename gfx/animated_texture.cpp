@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/log.h"
 #include "res/asset_loader.h"
 #include "res/asset_manager.h"
 #include "res/file.h"
@@ -47,7 +48,14 @@ std::shared_ptr<TAnimatedTexture> TAnimatedTexture::Get(const std::string& name,
     if (!doc.ParseFile(resolved) || !t->anim_.ReadXml(doc)) return nullptr;
   } else if (ContainsNoCase(resolved, ".anm")) {
     std::string bytes;
-    if (!ReadWholeFile(resolved, bytes) || !t->anim_.ReadAnm(bytes)) return nullptr;
+    if (!ReadWholeFile(resolved, bytes)) {
+      Log("Animation %s cannot be read", resolved.c_str());
+      return nullptr;
+    }
+    if (!t->anim_.ReadAnm(bytes)) {
+      Log("Animation %s is damaged: not a complete animation description", resolved.c_str());
+      return nullptr;
+    }
   } else {
     return nullptr;
   }

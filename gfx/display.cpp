@@ -49,6 +49,8 @@ TDisplay::~TDisplay() {
     data_.hooks.displayLost = nullptr;
     data_.hooks.restoreDisplay = nullptr;
     data_.hooks.windowToGame = nullptr;
+    data_.hooks.toggleFullScreen = nullptr;
+    data_.hooks.setVSync = nullptr;
   }
 }
 
@@ -82,6 +84,7 @@ void TDisplay::Exit() {
 
 void TDisplay::ReleaseAssets() {
   if (TAssetManager* m = GetAssetManager()) m->ReleaseAllResources();
+  assetsReleased_ = true;
 }
 
 void TDisplay::SetDisplay(int width, int height, bool wantFull, bool force, bool quiet, bool childWindow) {
@@ -160,7 +163,11 @@ void TDisplay::SetDisplay(int width, int height, bool wantFull, bool force, bool
     wantFull = true;
   }
 
-  ReleaseAssets();
+  // Surfaces outlive the device that made them: they are only released
+  // (and rebuilt once the new device is there) when the device was lost or
+  // the new one has another pixel depth.
+  platform::DrawDevice* old = Device();
+  if (!old || old->IsLost() || old->BitDepth() != (force16Bit ? 16 : 32)) ReleaseAssets();
   if (!wantFull && !HasHost()) {
     window->SetClientSize(int(std::lround(width * data_.scaleX)), int(std::lround(height * data_.scaleY)));
   }
@@ -270,7 +277,7 @@ void TDisplay::Established() {
   if (context_.cursor[0].texture || context_.cursor[1].texture) ApplyCursor();
   if (platform::NativeWindow* w = Window()) w->SetWakeHandler([this] { PresentCursorFrame(); });
   ready = true;
-  RestoreAssets();
+  if (assetsReleased_) RestoreAssets();
   if (redrawAll) redrawAll();
   if (fullScreen) hasBeenFullScreen = true;
   SetSetting("monitorfrequency", std::to_string(dev->RefreshRate()));
@@ -354,9 +361,11 @@ void TDisplay::Restore() {
     return;
   }
   FlagGuard guard(inRestore);
-  ReleaseAssets();
   int w = screenRect.right, h = screenRect.bottom;
   platform::DrawDevice* dev = Device();
+  // Only a lost device loses its surfaces; a display marked broken for
+  // another reason keeps them.
+  if (dev && dev->IsLost()) ReleaseAssets();
   if (!dev || reconfigureNotice) {
     Log("TPlatformData::Restore: mDirectDraw NULL. Calling SetDisplay()");
     SetDisplay(w, h, fullScreen, true);
@@ -392,10 +401,11 @@ void TDisplay::Restore() {
   workingCount = 0;
   broken = false;
   SetSetting("dxbroken", "0");
-  // The software device keeps its surfaces; what was released above is
-  // built again from the files.
-  RestoreAssets();
-  if (redrawAll) redrawAll();
+  // What a loss released is built again from the files.
+  if (assetsReleased_)
+    RestoreAssets();
+  else if (redrawAll)
+    redrawAll();
 }
 
 void TDisplay::RestoreAssets() {
@@ -403,6 +413,7 @@ void TDisplay::RestoreAssets() {
     Log("RestoreAssets: DX broken");
     return;
   }
+  assetsReleased_ = false;
   if (TAssetManager* m = GetAssetManager()) m->RestoreAll();
   if (restoreWindowResources) restoreWindowResources();
   if (redrawAll) redrawAll();
@@ -543,4 +554,12 @@ void TDisplay::InstallHooks() {
   data_.hooks.windowToGame = [this](int& x, int& y) {
     if (platform::DrawDevice* d = Device()) d->WindowToBackBuffer(x, y);
   };
+  // Full screen and back goes through SetDisplay, so the device, the
+  // display's own state and a later SetDisplay all agree.
+  data_.hooks.toggleFullScreen = [this] {
+    if (screenRect.IsEmpty()) return fullScreen;
+    SetDisplay(Width(), Height(), !fullScreen, true);
+    return fullScreen;
+  };
+  data_.hooks.setVSync = [this](bool on) { SetVSync(on); };
 }

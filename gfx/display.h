@@ -125,6 +125,8 @@ class TDisplay {
   TPlatformData& data_;
   TDXContext context_;
   bool brokenMarked_ = false;
+  // Device surfaces were released and are not yet restored.
+  bool assetsReleased_ = false;
   bool restoringMouse_ = false;
   bool showMouse_ = true;
   bool mouseListener_ = false;

@@ -38,7 +38,11 @@ bool TRenderer::DeviceReady() const {
 bool TRenderer::BeginDraw(bool clear) {
   TDisplay* d = Display();
   inDraw_ = d && d->StartFrame(clear);
-  if (inDraw_) ApplyClip();
+  if (inDraw_) {
+    // Every frame starts with normal blending, whatever the last one set.
+    d->blendMode = kBlendNormal;
+    ApplyClip();
+  }
   return inDraw_;
 }
 
@@ -347,6 +351,8 @@ bool TRenderer::BeginRenderTarget(std::shared_ptr<TTexture> texture, int mode) {
     d->savedViewports.pop_back();
     return false;
   }
+  // A render-target block starts with normal blending, like a frame.
+  d->blendMode = kBlendNormal;
   ApplyClip();
   return true;
 }

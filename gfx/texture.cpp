@@ -120,8 +120,16 @@ void TTexture::DrawQuad(const TDrawParams& p) {
   auto self = std::static_pointer_cast<TTexture>(weak_from_this().lock());
   if (!self) return;
   r.SetTexture(self);
-  if (p.blendMode != -1) r.SetBlendMode(p.blendMode);
+  if (p.blendMode == -1) {
+    r.DrawVertices(kPrimTriangleFan, TVertexSet{1, v, 4});
+    return;
+  }
+  // A mode given with the draw applies to this quad only; later draws that
+  // keep the current mode get the one that was set before.
+  int previous = r.GetBlendMode();
+  r.SetBlendMode(p.blendMode);
   r.DrawVertices(kPrimTriangleFan, TVertexSet{1, v, 4});
+  r.SetBlendMode(previous);
 }
 
 void TTexture::CopyPixels(int x, int y, const TRect* sourceRect, TTexture* destination) {
@@ -190,12 +198,9 @@ std::shared_ptr<TTexture> TTexture::CreateBlank(unsigned width, unsigned height,
 void TTexture::RegisterLoaders() {
   TAssetLoader loader;
   loader.classId = TTexture::ClassId();
-  loader.cacheKey = [](const std::string& file, const std::string& query) {
-    std::string key = KeyName(file);
-    if (query.find("alpha") != std::string::npos) key += ":a";
-    if (query.find("mipmap") != std::string::npos) key += ":m";
-    return key + ":tex";
-  };
+  // The key is the one TTexture::Get gives the name with its query, so the
+  // options in the query ("?simple", "?alpha") keep their own entries.
+  loader.cacheKey = [](const std::string& file, const std::string& query) { return KeyName(file + query) + ":tex"; };
   loader.load = [](const std::string& fileWithQuery) -> std::shared_ptr<TAsset> {
     return TTexture::Get(fileWithQuery, 0);
   };

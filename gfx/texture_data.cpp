@@ -1,6 +1,7 @@
 #include "gfx/texture_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "app/log.h"
@@ -16,10 +17,45 @@ namespace {
 
 bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-bool DecodeFile(const std::string& name, bool asPng, TDecodedImage& out) {
+// File types are told by their extensions in any case ("Hero.PNG").
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+enum class ImageType { kNone, kPng, kJpeg, kJp2 };
+
+ImageType TypeOf(const std::string& name) {
+  std::string l = Lower(name);
+  if (Contains(l, ".png")) return ImageType::kPng;
+  if (Contains(l, ".jpg")) return ImageType::kJpeg;
+  if (Contains(l, ".jp2")) return ImageType::kJp2;
+  return ImageType::kNone;
+}
+
+const char* TypeName(ImageType type) {
+  switch (type) {
+    case ImageType::kPng: return "PNG";
+    case ImageType::kJpeg: return "JPEG";
+    case ImageType::kJp2: return "JPEG-2000";
+    default: return "image";
+  }
+}
+
+// Decodes an existing file; a file that cannot be read or decoded is
+// logged with the reason, since probing callers stay silent.
+bool DecodeFile(const std::string& name, ImageType type, TDecodedImage& out, const char* role) {
   std::string bytes;
-  if (!ReadWholeFile(name, bytes)) return false;
-  return asPng ? DecodePng(bytes, out) : DecodeJpeg(bytes, out);
+  if (!ReadWholeFile(name, bytes)) {
+    Log("Cannot load %s %s: the file cannot be read", role, name.c_str());
+    return false;
+  }
+  bool ok = type == ImageType::kPng ? DecodePng(bytes, out)
+            : type == ImageType::kJpeg ? DecodeJpeg(bytes, out)
+            : type == ImageType::kJp2 ? DecodeJp2(bytes, out)
+                                       : false;
+  if (!ok) Log("Cannot load %s %s: not a valid %s file", role, name.c_str(), TypeName(type));
+  return ok;
 }
 
 unsigned NextPow2(unsigned v, unsigned minimum) {
@@ -58,38 +94,36 @@ bool TTextureData::Load(const std::string& requested, const std::string& maskNam
   bool hasMask = !mask.empty();
 
   if (!Exists(base)) {
-    if (Contains(base, ".jpg") || Contains(base, ".png") || Contains(base, ".jp2")) return false;
+    if (TypeOf(base) != ImageType::kNone) return false;
     for (const char* ext : {".png", ".jpg", ".jp2"})
       if (Load(base + ext + query, mask)) return true;
     return false;
   }
   if (hasMask && !Exists(mask)) {
-    if (Contains(mask, ".jpg") || Contains(mask, ".png")) return false;
-    Load(base + query, mask + ".jpg");
+    std::string m = Lower(mask);
+    if (Contains(m, ".jpg") || Contains(m, ".png")) return false;
+    // The first mask file that merges wins.
+    if (Load(base + query, mask + ".jpg")) return true;
     return Load(base + query, mask + ".png");
   }
 
   TDecodedImage image;
-  bool isPng = Contains(base, ".png"), isJpeg = !isPng && Contains(base, ".jpg");
-  if (isPng) {
-    if (!DecodeFile(base, true, image)) return false;
-  } else if (isJpeg) {
-    if (!DecodeFile(base, false, image)) return false;
-    // A JPEG gets its transparency from a ".mask.png" beside it.
-    if (!hasMask && GetSettingFlag("automergemask")) {
-      std::string candidate = base.substr(0, base.rfind(".jpg")) + ".mask.png";
-      if (Exists(candidate)) {
-        mask = candidate;
-        hasMask = true;
-        options |= kTextureAlpha;
-        options &= uint8_t(~kTextureAutoAlpha);
-      }
-    }
-  } else if (Contains(base, ".jp2")) {
-    std::string bytes;
-    if (!ReadWholeFile(base, bytes) || !DecodeJp2(bytes, image)) return false;
-  } else {
+  ImageType type = TypeOf(base);
+  if (type == ImageType::kNone) {
+    Log("Cannot load image %s: not a PNG, JPEG or JPEG-2000 file name", base.c_str());
     return false;
+  }
+  if (!DecodeFile(base, type, image, "image")) return false;
+  bool isJpeg = type == ImageType::kJpeg;
+  // A JPEG gets its transparency from a ".mask.png" beside it.
+  if (isJpeg && !hasMask && GetSettingFlag("automergemask")) {
+    std::string candidate = base.substr(0, Lower(base).rfind(".jpg")) + ".mask.png";
+    if (Exists(candidate)) {
+      mask = candidate;
+      hasMask = true;
+      options |= kTextureAlpha;
+      options &= uint8_t(~kTextureAutoAlpha);
+    }
   }
   if (!isJpeg && (options & kTextureAutoAlpha)) {
     if (image.hasAlpha)
@@ -99,9 +133,12 @@ bool TTextureData::Load(const std::string& requested, const std::string& maskNam
   }
   if (hasMask) {
     TDecodedImage m;
-    bool maskPng = Contains(mask, ".png");
-    if (!maskPng && !Contains(mask, ".jpg")) return false;
-    if (!DecodeFile(mask, maskPng, m)) return false;
+    ImageType maskType = TypeOf(mask);
+    if (maskType != ImageType::kPng && maskType != ImageType::kJpeg) {
+      Log("Cannot load mask %s: not a PNG or JPEG file name", mask.c_str());
+      return false;
+    }
+    if (!DecodeFile(mask, maskType, m, "mask")) return false;
     if (m.side == image.side) {
       for (size_t i = 0; i < image.canvas.size(); ++i)
         image.canvas[i] = (image.canvas[i] & 0x00FFFFFFu) | ((m.canvas[i] >> 16) & 0xFF) << 24;
@@ -113,7 +150,11 @@ bool TTextureData::Load(const std::string& requested, const std::string& maskNam
   if (TDisplay* d = TDisplay::Get()) square = d->RequiresSquareTextures();
   unsigned textureHeight = image.side;
   if ((options & kTextureSimple) || !square) textureHeight = NextPow2(image.height, 1);
-  if (!(options & kTextureSlow) && (image.side > kMaxTextureSide || textureHeight > kMaxTextureSide)) return false;
+  if (!(options & kTextureSlow) && (image.side > kMaxTextureSide || textureHeight > kMaxTextureSide)) {
+    Log("Cannot load image %s: %ux%u pixels is over %u on a side (add \"?slow\" for a plain surface)", base.c_str(),
+        image.width, image.height, kMaxTextureSide);
+    return false;
+  }
 
   fileName = requested;
   maskFileName = hasMask ? mask : std::string();

@@ -7,6 +7,8 @@
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "game/adventure/game_bindings.h"
+#include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -18,6 +20,7 @@
 #include "res/strings/string_table.h"
 #include "sound/speex_data_source.h"
 #include "script/game_state_functions.h"
+#include "script/script_code.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
@@ -52,11 +55,15 @@ void GamePreInit() {
   SetSetting("gamename", "brambly");
   SetSetting("utf8mode", "1");
   SetSetting("softwaretextureculling", "1");
+  // Particles show the frames of an animated texture (the spark sheet).
+  SetSetting("animatedparticles", "1");
   SetSetting("encryptionkey", kDefaultEncryptionKey);
   SetSetting("qmgamehandle", "brambly");
   for (int i = 0; i < 7; ++i) SetSetting(Numbered("qmgamemodename", i + 1), kModeNames[i]);
   for (int i = 0; i < 14; ++i) SetSetting(Numbered("qmgamemedalname", i + 1), kMedalNames[i]);
   RegisterSpeexDecoder();
+  // Asset maps may name script files; they are compiled when preloaded.
+  RegisterScriptCodeLoader();
 }
 
 int GameMain(TPlatform* platform, const std::string& commandLine) {
@@ -91,8 +98,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     display.Display()->SetMouseImage(cursor, 1, 1, false);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
-  // the whole game.
+  // the whole game. Animation script states get the game's bindings too.
+  AnimationGameBindings animationBindings;
   if (script) {
+    RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");

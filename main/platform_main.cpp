@@ -70,16 +70,6 @@ std::string OptionValue(const std::string& commandLine, const std::string& optio
   return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void ApplyPlatformSetting(TPlatformData& data, const std::string& key, const std::string& value) {
-  if (key == "memorymax") {
-    char text[64];
-    snprintf(text, sizeof text, "__MEMORYMAX__=%d", atoi(value.c_str()));
-    SetLogFolder(text);
-  } else if (key == "viewportscale") {
-    data.viewportScale = static_cast<float>(atof(value.c_str()));
-  }
-}
-
 // Game coordinates are the 800 x 600 logical screen, stretched over the
 // window's client area.
 void WindowToGame(const TPlatformData& data, int& x, int& y) {

@@ -90,14 +90,17 @@ std::unique_ptr<DrawDevice> DrawDevice::Open(NativeWindow* window, bool fullScre
   d->back_->Fill(d->back_->Bounds(), 0xFF000000u);
   d->front_->Fill(d->front_->Bounds(), 0xFF000000u);
   d->state_.clip = d->back_->Bounds();
+  // A headless window only records the mode, so its state follows the
+  // display's as a real window's does.
+  if (window && !window->SetFullScreen(fullScreen) && fullScreen) {
+    error = "the window cannot go full screen";
+    return nullptr;
+  }
   if (window && !window->IsHeadless()) {
-    if (!window->SetFullScreen(fullScreen) && fullScreen) {
-      error = "the window cannot go full screen";
-      return nullptr;
-    }
     d->presenter_ = CreateSdlPresenter(window, width, height, fullScreen, error);
     if (!d->presenter_) return nullptr;
     d->refreshRate_ = d->presenter_->RefreshRate();
+    d->MeasureTarget();
   }
   status = DeviceStatus::kOk;
   return d;
@@ -183,7 +186,15 @@ bool DrawDevice::ComposeCursor() {
 
 bool DrawDevice::PresentFront() {
   if (!hasFrame_ || lost_) return false;
-  return !presenter_ || presenter_->Present(*front_);
+  if (!presenter_) return true;
+  MeasureTarget();
+  return presenter_->Present(*front_);
+}
+
+void DrawDevice::MeasureTarget() {
+  RasterRect t = presenter_ ? presenter_->Target() : RasterRect{};
+  std::lock_guard<std::mutex> hold(targetLock_);
+  target_ = t;
 }
 
 void DrawDevice::DrawFront() {
@@ -236,12 +247,16 @@ void DrawDevice::ShowCursor(bool on) {
 void DrawDevice::SetPresenter(std::unique_ptr<Presenter> presenter) {
   presenter_ = std::move(presenter);
   if (presenter_) refreshRate_ = presenter_->RefreshRate();
+  MeasureTarget();
   SetCursor(cursor_, cursorHotX_, cursorHotY_);
 }
 
 void DrawDevice::WindowToBackBuffer(int& x, int& y) const {
-  if (!presenter_) return;
-  RasterRect t = presenter_->Target();
+  RasterRect t;
+  {
+    std::lock_guard<std::mutex> hold(targetLock_);
+    t = target_;
+  }
   if (t.Width() <= 0 || t.Height() <= 0) return;
   x = int((int64_t(x) - t.left) * Width() / t.Width());
   y = int((int64_t(y) - t.top) * Height() / t.Height());

@@ -140,7 +140,8 @@ class DrawDevice {
   }
 
   // Maps window pixels to back-buffer pixels (the window shows the back
-  // buffer scaled to fit and centred).
+  // buffer scaled to fit and centred). Any thread: it uses the place the
+  // frame was last shown at, measured on the message thread.
   void WindowToBackBuffer(int& x, int& y) const;
 
  private:
@@ -151,6 +152,10 @@ class DrawDevice {
   bool hasFrame_ = false;
   // Front buffer := last frame + the drawn cursor at the pointer.
   void DrawFront();
+  // Asks the presenter where frames are shown; message thread only.
+  void MeasureTarget();
+  mutable std::mutex targetLock_;
+  RasterRect target_{};  // where the window shows frames; empty: unknown
   RasterState state_;
   bool fullScreen_ = false;
   bool lost_ = false;
@@ -173,7 +178,8 @@ class Presenter {
   virtual bool Present(const Surface& frame) = 0;
   virtual void SetVSync(bool on) = 0;
   virtual int RefreshRate() const = 0;
-  // The rectangle of the window the frame is shown in.
+  // The rectangle of the window the frame is shown in. Asks the window
+  // system, so only the message thread calls it.
   virtual RasterRect Target() const = 0;
   // Makes `image` the window's pointer image with its hotspot; false when
   // the window cannot show it (frames then carry the cursor). Null `image`

@@ -7,7 +7,8 @@
 // arguments from stack index 1 on and push the result.
 //
 //   string        <- the argument as a string (numbers convert, others "")
-//   int, unsigned, float, double <- the argument as a number (integers truncate)
+//   int, unsigned, float, double <- the argument as a number (integers truncate;
+//                   NaN is 0 and values beyond the type's range clamp to it)
 //   bool          <- the argument's truth value
 //   std::unique_ptr<TLuaTable> <- a new handle to a table argument (null otherwise)
 //   void result   -> nothing
@@ -25,6 +26,7 @@
 
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
+#include "script/script_number.h"
 
 namespace binding {
 
@@ -47,7 +49,7 @@ struct Arg<bool> {
 };
 template <class T>
 struct Arg<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-  static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
+  static T Get(lua_State* L, int i) { return ScriptNumberTo<T>(lua_tonumber(L, i)); }
 };
 template <>
 struct Arg<std::unique_ptr<TLuaTable>> {

@@ -2,10 +2,10 @@
 
 #include "script/lang/lua.h"
 
-TLuaObjectWrapper::TLuaObjectWrapper(lua_State* L) : L_(L) {
-  lua_pushlightuserdata(L_, this);
-  lua_insert(L_, -2);
-  lua_rawset(L_, LUA_REGISTRYINDEX);
+TLuaObjectWrapper::TLuaObjectWrapper(lua_State* L) : L_(lua_mainthread(L)) {
+  lua_pushlightuserdata(L, this);
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 TLuaObjectWrapper::~TLuaObjectWrapper() {

@@ -3,6 +3,8 @@
 // stores its value in the interpreter's registry under a light-userdata key
 // equal to the handle's own address; destroying the handle stores nil there.
 // The interpreter state must outlive its handles. Handles are not copyable.
+// A handle works on the state's main thread whichever coroutine made it: a
+// coroutine may end (or be suspended) while the handle lives on.
 #include <array>
 #include <memory>
 #include <string>
@@ -11,13 +13,13 @@ struct lua_State;
 
 class TLuaObjectWrapper {
  public:
-  // Takes (pops) the value on top of the stack of `L`.
+  // Takes (pops) the value on top of the stack of `L` (any thread).
   explicit TLuaObjectWrapper(lua_State* L);
   virtual ~TLuaObjectWrapper();
   TLuaObjectWrapper(const TLuaObjectWrapper&) = delete;
   TLuaObjectWrapper& operator=(const TLuaObjectWrapper&) = delete;
 
-  // Pushes the value held.
+  // Pushes the value held onto the main thread.
   void Push() const;
   // Pushes the value held onto another coroutine of the same state.
   void Push(lua_State* L) const;

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "res/asset_loader.h"
 #include "res/asset_manager.h"
 #include "res/file.h"
 #include "res/file_data.h"
+#include "res/file_system.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
@@ -126,4 +128,49 @@ std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string*
   }
   lua_close(scratch);
   return code;
+}
+
+std::string FindOnScriptPath(const std::string& name, const std::string& searchPath) {
+  size_t start = 0;
+  while (start <= searchPath.size()) {
+    size_t end = searchPath.find(';', start);
+    if (end == std::string::npos) end = searchPath.size();
+    std::string pattern = searchPath.substr(start, end - start);
+    if (!pattern.empty()) {
+      std::string candidate;
+      for (char c : pattern) {
+        if (c == '?') candidate += name;
+        else candidate += c;
+      }
+      if (Exists(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, const std::string& searchPath,
+                                           std::string* error) {
+  if (name.empty()) return nullptr;
+  if (Exists(name)) return GetScriptCode(name, error);
+  std::string found = FindOnScriptPath(name, searchPath);
+  if (found.empty()) {
+    if (error) *error = "cannot find " + name;
+    return nullptr;
+  }
+  return GetScriptCode(found, error);
+}
+
+void RegisterScriptCodeLoader() {
+  TAssetLoader loader;
+  loader.classId = TScriptCode::ClassId();
+  loader.cacheKey = [](const std::string& file, const std::string&) { return file; };
+  loader.load = [](const std::string& fileWithQuery) -> std::shared_ptr<TAsset> {
+    std::string file = fileWithQuery.substr(0, fileWithQuery.find('?'));
+    std::string error;
+    auto code = GetScriptCode(file, &error);
+    if (!code) Log("Lua error: %s", error.c_str());
+    return code;
+  };
+  RegisterAssetLoader("lua", loader);
 }

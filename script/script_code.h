@@ -29,6 +29,18 @@ class TScriptCode : public TAsset {
 // interpreter's message.
 std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, std::string* error = nullptr);
 
+// The first file found through `searchPath` ("?" patterns separated by ";",
+// "?" standing for `name`); empty when none exists.
+std::string FindOnScriptPath(const std::string& name, const std::string& searchPath);
+// GetScriptCode for `name` as given or, when that is not a file, for the
+// first file found through `searchPath`.
+std::shared_ptr<TScriptCode> GetScriptCode(const std::string& name, const std::string& searchPath,
+                                           std::string* error);
+// Lets asset maps preload ".lua" files: the chunk is compiled once and kept
+// under the key GetScriptCode uses (the file name), so scripts that run the
+// file later find it compiled.
+void RegisterScriptCodeLoader();
+
 // Makes luaL_loadfile (and with it dofile, loadfile and require) in `L` read
 // files by virtual name: text mode, or raw for a precompiled chunk; the chunk
 // name is "@" + the file name; a missing file gives "cannot read %s: %s".

@@ -153,6 +153,14 @@ bool TOggDataSource::OpenDecoder() {
   return ok;
 }
 
+std::shared_ptr<TSoundDataSource> TOggDataSource::ForNewStream() {
+  if (!reader_) return nullptr;
+  auto other = std::make_shared<TOggDataSource>();
+  other->reader_ = reader_->Reopen();
+  if (!other->reader_ || !other->OpenDecoder()) return nullptr;
+  return other;
+}
+
 size_t TOggDataSource::Read(void* dest, uint64_t byteOffset, size_t byteCount) {
   if (!decoder_ || byteOffset >= byteSize_) return 0;
   const uint64_t block = static_cast<uint64_t>(BlockAlign());

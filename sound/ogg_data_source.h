@@ -17,6 +17,7 @@ class TOggDataSource : public TSoundDataSource {
   int GetSampleRate() const override { return sampleRate_; }
   int GetChannels() const override { return channels_; }
   double GetDuration() const override { return duration_; }
+  std::shared_ptr<TSoundDataSource> ForNewStream() override;
 
   // Opens `name` (else `name` + ".ogg"); false when there is no such file or
   // the decoder rejects it ("OGG file could not be opened" is logged then).

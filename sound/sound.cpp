@@ -17,6 +17,15 @@ namespace {
 
 constexpr float kBufferSeconds = 2.0f;
 
+// The source a new stream of `sound` reads: the sound's own while no other
+// stream reads it, else one of its own so that each stream decodes forward
+// only. Sharing is the fallback when the bytes cannot be opened again.
+std::shared_ptr<TSoundDataSource> StreamSource(const std::shared_ptr<TSoundDataSource>& shared) {
+  if (shared.use_count() <= 1) return shared;
+  std::shared_ptr<TSoundDataSource> own = shared->ForNewStream();
+  return own ? own : shared;
+}
+
 // Splits "name?query" and applies a "group=" value from the query.
 std::string SplitQuery(const std::string& name, int& group) {
   size_t q = name.find('?');
@@ -78,8 +87,9 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop) {
     Log("No Sound Manager");
     return nullptr;
   }
+  // Made before taking the lock: opening a decoder reads the file.
+  std::shared_ptr<TSoundDataSource> source = StreamSource(data_->source);
   std::lock_guard<std::recursive_mutex> lock(manager->Mutex());
-  const std::shared_ptr<TSoundDataSource>& source = data_->source;
   auto stream = std::make_shared<TSoundStream>(manager, std::make_unique<TStreamSpooler>(source), data_,
                                                data_->group, loop);
   auto instance = std::make_shared<TSoundInstance>(
@@ -112,11 +122,12 @@ std::shared_ptr<TSoundInstance> TSound::QueueNext(const std::shared_ptr<TSoundIn
   if (!instance || !next || !next->data_ || !next->data_->source) return nullptr;
   TSoundManager* manager = TSoundManager::Get();
   if (!manager) return nullptr;
+  std::shared_ptr<TSoundDataSource> source = StreamSource(next->data_->source);
   std::lock_guard<std::recursive_mutex> lock(manager->Mutex());
   const std::shared_ptr<TSoundStream>& stream = instance->StreamRef();
   auto follower = std::make_shared<TSoundInstance>(stream, next);
   std::shared_ptr<TSoundCallBack> requester = stream->CurrentCallBack();
-  if (!stream->QueueNext(std::make_unique<TStreamSpooler>(next->data_->source), next->data_, follower, requester))
+  if (!stream->QueueNext(std::make_unique<TStreamSpooler>(source), next->data_, follower, requester))
     return nullptr;
   if (requester) requester->pending_.push_back(stream);
   next->data_->instances.push_back(follower);
@@ -170,13 +181,13 @@ TSoundCallBack::~TSoundCallBack() {
 void RegisterSoundAssetLoader() {
   TAssetLoader loader;
   loader.classId = TSound::ClassId();
-  loader.cacheKey = [](const std::string& file, const std::string& query) {
-    int group = 0;
-    SplitQuery(file + query, group);
-    return CacheKey(file, 0, group);
-  };
   // Sounds named in asset maps are preloaded; without a "group=" query they
-  // keep group -1.
+  // keep group -1. The key is the one TSound::Get gives them.
+  loader.cacheKey = [](const std::string& file, const std::string& query) {
+    int group = -1;
+    SplitQuery(file + query, group);
+    return CacheKey(file, 1, group);
+  };
   loader.load = [](const std::string& fileWithQuery) -> std::shared_ptr<TAsset> {
     return TSound::Get(fileWithQuery, true, -1);
   };

@@ -7,9 +7,15 @@
 #include <memory>
 #include <string>
 
-class TSoundDataSource {
+class TSoundDataSource : public std::enable_shared_from_this<TSoundDataSource> {
  public:
   virtual ~TSoundDataSource() = default;
+  // A source for one more stream of the same sound. Sources that keep a
+  // decoding position answer an independent one over the same encoded
+  // bytes, so overlapping plays never send one decoder back and forth;
+  // sources without such state (decoded into memory) answer themselves.
+  // Null when the bytes cannot be opened again.
+  virtual std::shared_ptr<TSoundDataSource> ForNewStream() { return shared_from_this(); }
   // Copies up to `byteCount` decoded bytes starting at `byteOffset`; returns
   // the bytes delivered (fewer at the end of the data).
   virtual size_t Read(void* dest, uint64_t byteOffset, size_t byteCount) = 0;

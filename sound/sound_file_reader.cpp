@@ -11,10 +11,15 @@ TSoundFileReader::~TSoundFileReader() = default;
 
 bool TSoundFileReader::Open(const std::string& name, const std::string& fallbackExtension, bool streaming) {
   auto file = std::make_unique<TFile>();
-  if (!file->Open(name, kFileReadRaw) && !file->Open(name + fallbackExtension, kFileReadRaw)) return false;
+  std::string found = name;
+  if (!file->Open(found, kFileReadRaw)) {
+    found = name + fallbackExtension;
+    if (!file->Open(found, kFileReadRaw)) return false;
+  }
   if (streaming) {
     file_ = std::move(file);
-    memory_.clear();
+    fileName_ = found;
+    memory_.reset();
   } else {
     OpenMemory(file->ReadAll());
   }
@@ -24,8 +29,23 @@ bool TSoundFileReader::Open(const std::string& name, const std::string& fallback
 
 void TSoundFileReader::OpenMemory(std::string bytes) {
   file_.reset();
-  memory_ = std::move(bytes);
+  fileName_.clear();
+  memory_ = std::make_shared<const std::string>(std::move(bytes));
   pos_ = 0;
+}
+
+std::unique_ptr<TSoundFileReader> TSoundFileReader::Reopen() const {
+  auto other = std::make_unique<TSoundFileReader>();
+  if (file_) {
+    other->file_ = std::make_unique<TFile>();
+    if (!other->file_->Open(fileName_, kFileReadRaw)) return nullptr;
+    other->fileName_ = fileName_;
+  } else if (memory_) {
+    other->memory_ = memory_;
+  } else {
+    return nullptr;
+  }
+  return other;
 }
 
 size_t TSoundFileReader::Read(void* dest, size_t count) {
@@ -34,9 +54,9 @@ size_t TSoundFileReader::Read(void* dest, size_t count) {
     pos_ += static_cast<int64_t>(n);
     return n;
   }
-  if (pos_ >= static_cast<int64_t>(memory_.size())) return 0;
-  size_t n = std::min(count, memory_.size() - static_cast<size_t>(pos_));
-  std::memcpy(dest, memory_.data() + pos_, n);
+  if (!memory_ || pos_ >= static_cast<int64_t>(memory_->size())) return 0;
+  size_t n = std::min(count, memory_->size() - static_cast<size_t>(pos_));
+  std::memcpy(dest, memory_->data() + pos_, n);
   pos_ += static_cast<int64_t>(n);
   return n;
 }
@@ -52,4 +72,7 @@ bool TSoundFileReader::Seek(int64_t offset, int whence) {
 
 int64_t TSoundFileReader::Tell() const { return pos_; }
 
-int64_t TSoundFileReader::Size() const { return file_ ? file_->Size() : static_cast<int64_t>(memory_.size()); }
+int64_t TSoundFileReader::Size() const {
+  if (file_) return file_->Size();
+  return memory_ ? static_cast<int64_t>(memory_->size()) : 0;
+}

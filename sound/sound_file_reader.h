@@ -18,6 +18,10 @@ class TSoundFileReader {
   // `streaming` the file stays open; otherwise it is read into memory.
   bool Open(const std::string& name, const std::string& fallbackExtension, bool streaming);
   void OpenMemory(std::string bytes);
+  // A reader of the same bytes from the start: the same file opened again,
+  // or the same copy in memory (shared, not copied). Null when the file
+  // cannot be opened any more.
+  std::unique_ptr<TSoundFileReader> Reopen() const;
 
   size_t Read(void* dest, size_t count);
   // `whence` is SEEK_SET, SEEK_CUR or SEEK_END; false when the result would
@@ -28,6 +32,7 @@ class TSoundFileReader {
 
  private:
   std::unique_ptr<TFile> file_;
-  std::string memory_;
+  std::string fileName_;  // the name the open file was found under
+  std::shared_ptr<const std::string> memory_;
   int64_t pos_ = 0;
 };

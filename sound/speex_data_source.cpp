@@ -7,6 +7,7 @@
 #include <speex/speex_stereo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,11 @@ namespace {
 // Bounds for header fields that size buffers and loops.
 constexpr int kMaxFramesPerPacket = 64;
 constexpr int kMaxExtraHeaders = 64;
+
+std::atomic<uint64_t> gPacketsDecoded{0};
 }  // namespace
+
+uint64_t SpeexPacketsDecoded() { return gPacketsDecoded.load(); }
 
 // The Ogg demultiplexer and the Speex decoder state for one pass over the
 // file. Only the first logical stream is decoded.
@@ -102,6 +107,16 @@ bool TSpeexDataSource::OpenMemory(std::string bytes) {
   reader_ = std::make_unique<TSoundFileReader>();
   reader_->OpenMemory(std::move(bytes));
   return Start();
+}
+
+std::shared_ptr<TSoundDataSource> TSpeexDataSource::ForNewStream() {
+  if (!reader_) return nullptr;
+  auto other = std::make_shared<TSpeexDataSource>();
+  other->reader_ = reader_->Reopen();
+  // The size is known already; only the header is read again.
+  if (!other->reader_ || !other->Rewind(false)) return nullptr;
+  other->byteSize_ = byteSize_;
+  return other;
 }
 
 bool TSpeexDataSource::Start() {
@@ -257,6 +272,7 @@ bool TSpeexDataSource::DecodePacket() {
       return false;
     }
     if (packet.bytes <= 0) continue;
+    ++gPacketsDecoded;
     speex_bits_read_from(&d.bits, reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
     for (int j = 0; j < d.framesPerPacket; ++j) {
       int r = speex_decode_int(d.state, &d.bits, frame.data());

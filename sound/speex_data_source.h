@@ -19,6 +19,7 @@ class TSpeexDataSource : public TSoundDataSource {
   int GetSampleRate() const override { return sampleRate_; }
   int GetChannels() const override { return channels_; }
   double GetDuration() const override;
+  std::shared_ptr<TSoundDataSource> ForNewStream() override;
 
   // Opens `name` (else `name` + ".spx") and checks its header. The decoded
   // size comes from a "WAVESIZE:" comment when there is one, else from
@@ -51,6 +52,9 @@ class TSpeexDataSourceBuilder : public TSoundDataSourceBuilder {
  public:
   std::shared_ptr<TSoundDataSource> Create(const std::string& name, bool streaming) override;
 };
+
+// Speex packets decoded by all sources of this process (diagnostics).
+uint64_t SpeexPacketsDecoded();
 
 // GamePreInit: makes "spx" files playable.
 void RegisterSpeexDecoder();

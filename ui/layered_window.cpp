@@ -11,12 +11,20 @@ std::unique_ptr<TWindow> TLayeredWindow::Create() { return std::make_unique<TLay
 TWindow* TLayeredWindow::AddChild(std::unique_ptr<TWindow> child, bool check) {
   TWindow* added = TWindow::AddChild(std::move(child), check);
   if (!added) return nullptr;
-  if (current_ < 0) {
-    for (auto& layer : layers_) layer.push_back(added);
-  } else if (current_ < LayerCount()) {
-    layers_[current_].push_back(added);
-  }
+  AddToCurrentLayer(added);
   return added;
+}
+
+void TLayeredWindow::AddToCurrentLayer(TWindow* child) {
+  if (!child || child->GetParent() != this) return;
+  auto join = [child](std::vector<TWindow*>& layer) {
+    if (std::find(layer.begin(), layer.end(), child) == layer.end()) layer.push_back(child);
+  };
+  if (current_ < 0) {
+    for (auto& layer : layers_) join(layer);
+  } else if (current_ < LayerCount()) {
+    join(layers_[current_]);
+  }
 }
 
 std::unique_ptr<TWindow> TLayeredWindow::RemoveChild(TWindow* child) {

@@ -14,6 +14,9 @@ class TLayeredWindow : public TWindow {
 
   TWindow* AddChild(std::unique_ptr<TWindow> child, bool check) override;
   std::unique_ptr<TWindow> RemoveChild(TWindow* child) override;
+  // Puts a window that is already a child into the current layer as well
+  // (every layer while -1 is selected), so one child can serve two states.
+  void AddToCurrentLayer(TWindow* child);
 
   // Hides every child, then shows the members of the layer (-1: layer 0).
   void SelectLayer(int index);

@@ -1,6 +1,6 @@
 #include "ui/layout_coords.h"
 
-#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -23,6 +23,20 @@ TAxisAlign VerticalAlign(int align) {
   return TAxisAlign::kStart;
 }
 
+// The arithmetic runs in 64 bits and the results are clamped to int, so any
+// int a script gives (huge values are clamped on the way in) stays defined.
+namespace {
+
+using Wide = long long;
+
+int Narrow(Wide v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
 TAxisLayout ResolveAxis(int p, int s, int parent, TAxisLayout current, TAxisAlign align) {
   TAxisLayout out = current;
   const bool sizeOpen = current.size == 0;
@@ -30,50 +44,57 @@ TAxisLayout ResolveAxis(int p, int s, int parent, TAxisLayout current, TAxisAlig
   const bool fill = s > 80000;
   const bool before = s < 0;
   const bool hasAlign = align != TAxisAlign::kNone;
+  const Wide P = parent;
 
-  if (sizeOpen && !fill) out.size = before ? std::abs(s) : s;
+  if (sizeOpen && !fill) out.size = Narrow(before ? -Wide{s} : Wide{s});
 
   // A centred (or far-edge) position with a fill size keeps both margins.
   if (fill && (IsCentred(p) || IsFarEdge(p))) {
     if (parent == 0) return out;
-    int d = IsCentred(p) ? p - kLayoutCenter : p + parent - kLayoutMax;
-    int size = d >= 0 ? s - kLayoutMax + parent - 2 * d : s - kLayoutMax + parent + 2 * d;
-    int left = d >= 0 ? 2 * d : 0;
-    if (sizeOpen) out.size = size;
-    if (posOpen) out.pos = left;
+    Wide d = IsCentred(p) ? Wide{p} - kLayoutCenter : Wide{p} + P - kLayoutMax;
+    Wide size = d >= 0 ? Wide{s} - kLayoutMax + P - 2 * d : Wide{s} - kLayoutMax + P + 2 * d;
+    Wide left = d >= 0 ? 2 * d : 0;
+    if (sizeOpen) out.size = Narrow(size);
+    if (posOpen) out.pos = Narrow(left);
     return out;
   }
 
   if (posOpen) {
     bool resolved = true;
-    int pos = p;
+    Wide pos = p;
+    const Wide size = out.size;
     if (IsCentred(p)) {
       resolved = parent != 0 && out.size != 0;
-      pos = parent / 2 + (p - kLayoutCenter) - out.size / 2;
+      pos = P / 2 + (Wide{p} - kLayoutCenter) - size / 2;
     } else if (IsFarEdge(p)) {
-      resolved = parent != 0;
-      pos = parent + (p - kLayoutMax);
+      // "align" then moves the resolved position like a plain one.
+      const bool moves = align == TAxisAlign::kCenter || align == TAxisAlign::kEnd;
+      resolved = parent != 0 && (!moves || out.size != 0);
+      pos = P + (Wide{p} - kLayoutMax);
+      if (align == TAxisAlign::kCenter) pos -= size / 2;
+      if (align == TAxisAlign::kEnd) pos -= size;
     } else if (p < 0 && !hasAlign) {
       resolved = parent != 0;
-      pos = parent + p;
+      pos = P + p;
     } else if (align == TAxisAlign::kCenter) {
       resolved = out.size != 0;
-      pos = p - out.size / 2;
+      pos = Wide{p} - size / 2;
     } else if (align == TAxisAlign::kEnd) {
       resolved = out.size != 0;
-      pos = p - out.size;
+      pos = Wide{p} - size;
     }
-    if (resolved && before && sizeOpen) pos -= out.size;
-    if (resolved) out.pos = pos;
+    if (resolved && before && sizeOpen) pos -= size;
+    if (resolved) out.pos = Narrow(pos);
   }
 
-  if (fill && sizeOpen && parent != 0) out.size = (s - kLayoutMax) + parent - out.pos;
+  if (fill && sizeOpen && parent != 0) out.size = Narrow((Wide{s} - kLayoutMax) + P - out.pos);
   return out;
 }
 
 int ResolvePosition(int p, int size, int parent) {
-  if (IsCentred(p)) return parent / 2 + (p - kLayoutCenter) - size / 2;
-  if (IsFarEdge(p)) return parent + (p - kLayoutMax);
-  if (p < 0) return parent + p;
+  const Wide P = parent;
+  if (IsCentred(p)) return Narrow(P / 2 + (Wide{p} - kLayoutCenter) - Wide{size} / 2);
+  if (IsFarEdge(p)) return Narrow(P + (Wide{p} - kLayoutMax));
+  if (p < 0) return Narrow(P + p);
   return p;
 }

@@ -19,7 +19,9 @@ struct TAxisLayout {
 };
 
 // `current` is the window's position and size on the axis, `parentSize` the
-// parent's extent. `hasAlign` is true when the table gave "align".
+// parent's extent, `align` the axis's part of "align": it moves plain and
+// far-edge positions back by half the size or the whole size (centred ones
+// keep theirs).
 TAxisLayout ResolveAxis(int encodedPos, int encodedSize, int parentSize, TAxisLayout current, TAxisAlign align);
 
 // The horizontal and vertical parts of an "align" value (-1: none).

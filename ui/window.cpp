@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/settings.h"
+#include "script/script_number.h"
 #include "ui/message.h"
 #include "ui/modal_window.h"
 #include "ui/window_anim.h"
@@ -90,11 +91,11 @@ void TWindow::PostInit(const TWindowStyle& style) {
 void TWindow::ApplyGeometry(const TWindowStyle& style) {
   int pw = parent_ ? parent_->Width() : 0;
   int ph = parent_ ? parent_->Height() : 0;
-  int x = static_cast<int>(style.GetNumber("x", 0));
-  int y = static_cast<int>(style.GetNumber("y", 0));
-  int w = static_cast<int>(style.GetNumber("w", Width()));
-  int h = static_cast<int>(style.GetNumber("h", Height()));
-  int align = static_cast<int>(style.GetNumber("align", -1));
+  int x = ScriptInt(style.GetNumber("x", 0));
+  int y = ScriptInt(style.GetNumber("y", 0));
+  int w = ScriptInt(style.GetNumber("w", Width()));
+  int h = ScriptInt(style.GetNumber("h", Height()));
+  int align = ScriptInt(style.GetNumber("align", -1));
   TAxisLayout hx = ResolveAxis(x, w, pw, {rect_.left, Width()}, HorizontalAlign(align));
   TAxisLayout vy = ResolveAxis(y, h, ph, {rect_.top, Height()}, VerticalAlign(align));
   if (hx.pos != rect_.left || vy.pos != rect_.top) MoveTo(hx.pos, vy.pos);
@@ -275,7 +276,12 @@ bool TWindow::Dispatch(const TPlatformEvent& e) {
     case kEventMouseUp: return OnMouseUp(p);
     case kEventMouseMove: return OnMouseMove(p);
     case kEventMouseLeave: return OnMouseHover(p);
-    case kEventKeyDown: return OnKeyDown(e.code, e.modifiers);
+    case kEventKeyDown:
+      // A hot key's character, when it types one, comes before the next key
+      // press: a new press ends the wait, so a combination that typed
+      // nothing (ctrl or alt) cannot eat a later letter.
+      gSwallowNextChar = false;
+      return OnKeyDown(e.code, e.modifiers);
     case kEventKeyUp: return OnKeyUp(e.code);
     case kEventChar:
     case kEventWideChar: {

@@ -162,5 +162,6 @@ class TWindow {
 bool DrawTree(TWindow* window, int pass);
 
 // Set by a hot key: the character event that follows the key is dropped.
+// The next key press clears it, whether or not a character came.
 void SetSwallowNextChar(bool on);
 bool SwallowNextChar();

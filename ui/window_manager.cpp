@@ -50,6 +50,7 @@ void TWindowManager::Shutdown() {
   screen_ = nullptr;
   focus_ = hitWindow_ = nullptr;
   trackList_.clear();
+  heldOutside_ = nullptr;
   overlays_.clear();
 }
 
@@ -76,6 +77,7 @@ void TWindowManager::PushModal(std::unique_ptr<TModalWindow> layer) {
   if (!raw) return;
   for (TWindow* w : std::list<TWindow*>(trackList_)) w->OnMouseLeave();
   trackList_.clear();
+  heldOutside_ = nullptr;
 
   TModalWindow* previous = TopModal();
   stack_.push_front(raw);
@@ -158,11 +160,16 @@ void TWindowManager::CloseModal(const std::string& nameOrId) {
 
 // ---- References to windows ------------------------------------------------
 
-void TWindowManager::Track(TWindow* window) {
+void TWindowManager::Track(TWindow* window, bool holdOutside) {
   if (std::find(trackList_.begin(), trackList_.end(), window) == trackList_.end()) trackList_.push_front(window);
+  if (holdOutside) heldOutside_ = window;
+  else if (heldOutside_ == window) heldOutside_ = nullptr;
 }
 
-void TWindowManager::Untrack(TWindow* window) { trackList_.remove(window); }
+void TWindowManager::Untrack(TWindow* window) {
+  trackList_.remove(window);
+  if (heldOutside_ == window) heldOutside_ = nullptr;
+}
 
 void TWindowManager::RemoveMessageHandler(TMessageHandler* handler) {
   handlers_.erase(std::remove(handlers_.begin(), handlers_.end(), handler), handlers_.end());
@@ -178,6 +185,7 @@ void TWindowManager::QueueDelete(std::unique_ptr<TWindow> window) {
   for (auto& m : queue_)
     if (m->target && w->IsAncestorOf(m->target)) m->target = nullptr;
   trackList_.remove_if([w](TWindow* t) { return w->IsAncestorOf(t); });
+  if (heldOutside_ && w->IsAncestorOf(heldOutside_)) heldOutside_ = nullptr;
   pendingDeletes_.push_back(std::move(window));
 }
 
@@ -185,6 +193,7 @@ void TWindowManager::ForgetWindow(TWindow* w) {
   if (focus_ && w->IsAncestorOf(focus_)) focus_ = nullptr;
   if (hitWindow_ && w->IsAncestorOf(hitWindow_)) hitWindow_ = nullptr;
   trackList_.remove_if([w](TWindow* t) { return w->IsAncestorOf(t); });
+  if (heldOutside_ && w->IsAncestorOf(heldOutside_)) heldOutside_ = nullptr;
   overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), w), overlays_.end());
   for (auto& m : queue_)
     if (m->target == w) m->target = nullptr;
@@ -320,6 +329,7 @@ void TWindowManager::HandlePlatformEvent(const TPlatformEvent& event) {
     case kEventCaptureLost:
       for (TWindow* w : std::list<TWindow*>(trackList_)) w->OnMouseLeave();
       trackList_.clear();
+      heldOutside_ = nullptr;
       break;
     case kEventKeyDown:
     case kEventKeyUp:
@@ -346,7 +356,7 @@ void TWindowManager::RouteMouse(const TPlatformEvent& event) {
     TModalWindow* top = TopModal();
     for (TWindow* w : std::list<TWindow*>(trackList_)) {
       if (std::find(trackList_.begin(), trackList_.end(), w) == trackList_.end()) continue;
-      if (!w->GetScreenRect().Contains(screenPoint)) {
+      if (!w->GetScreenRect().Contains(screenPoint) && w != heldOutside_) {
         trackList_.remove(w);
         w->OnMouseLeave();
       } else {

@@ -56,7 +56,11 @@ class TWindowManager {
   void Invalidate() { redrawNeeded_ = true; }
   bool RedrawNeeded() const { return redrawNeeded_; }
 
-  void Track(TWindow* window);
+  // A tracked window gets the mouse events until the pointer leaves it;
+  // with `holdOutside` (a drag in progress) it keeps getting them, and the
+  // release, outside its rectangle too, until it is tracked again without
+  // it or untracked.
+  void Track(TWindow* window, bool holdOutside = false);
   void Untrack(TWindow* window);
   const std::list<TWindow*>& TrackList() const { return trackList_; }
 
@@ -128,6 +132,7 @@ class TWindowManager {
   bool debugHighlight_ = false;
   TWindow* hitWindow_ = nullptr;
   std::list<TWindow*> trackList_;
+  TWindow* heldOutside_ = nullptr;  // tracked even outside its rectangle
   TWindow* focus_ = nullptr;
   TWindowScript* script_ = nullptr;
   std::deque<std::unique_ptr<TMessage>> queue_;

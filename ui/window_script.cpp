@@ -8,9 +8,11 @@
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
 #include "script/script_code.h"
+#include "ui/fx_window.h"
 #include "ui/layered_window.h"
 #include "ui/message.h"
 #include "ui/modal_window.h"
+#include "ui/widgets/widget_creators.h"
 #include "ui/window_manager.h"
 #include "ui/window_script_functions.h"
 #include "ui/window_style.h"
@@ -37,6 +39,8 @@ void PushMessageValue(lua_State* L, std::unique_ptr<TMessage> message) {
 TWindowScript::TWindowScript() {
   RegisterWindowScriptFunctions(*this);
   RegisterCreator("Window", &TWindow::Create);
+  RegisterFxWindow(*this);
+  RegisterWidgetCreators(*this);
   RegisterMessageMetatable(GetState());
   RunLibrary();
   if (TWindowManager* m = TWindowManager::Get()) m->SetScript(this);
@@ -89,18 +93,18 @@ void TWindowScript::ForgetWindow(TWindow* window) {
   if (it != buildStack_.end()) buildStack_.erase(it, buildStack_.end());
 }
 
-void TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
-  if (!t) return;
+bool TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
+  if (!t) return false;
   std::string type = t->GetString("typename");
   TWindowCreator creator = FindCreator(type);
   TWindow* parent = CurrentWindow();
   if (!creator) {
     Log("GenericCreate: no window type '%s'", type.c_str());
-    return;
+    return false;
   }
-  if (!parent) return;
+  if (!parent) return false;
   TWindow* w = parent->AddChild(creator(), true);
-  if (!w) return;
+  if (!w) return false;
   TWindowStyle style(t.get());
   w->Init(style);
   buildStack_.push_back(w);
@@ -108,6 +112,7 @@ void TWindowScript::GenericCreate(std::unique_ptr<TLuaTable> t) {
   SetGlobal("gDialogWidth", static_cast<double>(w->Width()));
   SetGlobal("gDialogHeight", static_cast<double>(w->Height()));
   if (creationHook_) creationHook_->OnWindowCreated(w, style);
+  return true;
 }
 
 void TWindowScript::PopWindow() {
@@ -128,7 +133,7 @@ void TWindowScript::DeliverToScript(std::unique_ptr<TMessage> message, std::uniq
     PushMessageValue(L, std::move(message));
     int n = 1;
     if (command) {
-      command->Push();
+      command->Push(L);
       n = 2;
     }
     if (Resume(n) != 0) waitState_ = 0;
@@ -148,7 +153,7 @@ void TWindowScript::DeliverToScript(std::unique_ptr<TMessage> message, std::uniq
   }
   if (command) {
     lua_pushstring(L, "gMessageCommand");
-    command->Push();
+    command->Push(L);
     lua_settable(L, LUA_GLOBALSINDEX);
     DoString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
   }
@@ -160,7 +165,7 @@ bool TWindowScript::DeferCall(std::unique_ptr<TLuaFunction>& closure) {
     waitState_ = 0;
     lua_State* L = GetState();
     lua_pushnil(L);
-    closure->Push();
+    closure->Push(L);
     Resume(2);
     return true;
   }

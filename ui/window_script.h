@@ -78,8 +78,9 @@ class TWindowScript : public TScript {
 
   bool Animate() override;
 
-  // Engine functions bound as methods.
-  void GenericCreate(std::unique_ptr<TLuaTable> t);
+  // Engine functions bound as methods. GenericCreate answers whether the
+  // window was made (and pushed on the build stack).
+  bool GenericCreate(std::unique_ptr<TLuaTable> t);
   void PopWindow();
   void PostCreate(std::unique_ptr<TLuaTable> t, std::string typeName);
 

@@ -10,6 +10,7 @@
 #include "script/binding.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
+#include "script/script_number.h"
 #include "ui/layered_window.h"
 #include "ui/layout_coords.h"
 #include "ui/message.h"
@@ -112,8 +113,7 @@ void SetPosition(std::string name, double x, double y) {
   if (!w) return;
   int pw = w->GetParent() ? w->GetParent()->Width() : 0;
   int ph = w->GetParent() ? w->GetParent()->Height() : 0;
-  w->MoveTo(ResolvePosition(static_cast<int>(x), w->Width(), pw),
-            ResolvePosition(static_cast<int>(y), w->Height(), ph));
+  w->MoveTo(ResolvePosition(ScriptInt(x), w->Width(), pw), ResolvePosition(ScriptInt(y), w->Height(), ph));
 }
 
 // ---- Widgets --------------------------------------------------------------
@@ -166,7 +166,8 @@ int SetCommand(lua_State* L) {
 }
 
 void SetBitmap(std::string name, std::string image, double scale) {
-  if (auto* holder = FindWidget<TImageHolder>("_SetBitmap", name)) holder->SetImageByName(image, static_cast<float>(scale));
+  if (auto* holder = FindWidget<TImageHolder>("_SetBitmap", name))
+    holder->SetImageByName(image, ScriptNumberTo<float>(scale));
 }
 
 bool ImageLoaded(std::string name) {
@@ -178,13 +179,13 @@ void FillRect(std::unique_ptr<TLuaTable> rect, std::unique_ptr<TLuaTable> colour
   TWindowRenderer* r = GetWindowRenderer();
   TWindowManager* m = TWindowManager::Get();
   if (!r || !rect || !m || !m->GetScreen()) return;
-  TWindowRect want{static_cast<int>(rect->GetNumber(1.0)), static_cast<int>(rect->GetNumber(2.0)),
-                   static_cast<int>(rect->GetNumber(3.0)), static_cast<int>(rect->GetNumber(4.0))};
+  TWindowRect want{ScriptInt(rect->GetNumber(1.0)), ScriptInt(rect->GetNumber(2.0)), ScriptInt(rect->GetNumber(3.0)),
+                   ScriptInt(rect->GetNumber(4.0))};
   TWindowRect area = Intersect(want, m->GetScreen()->GetScreenRect());
   if (area.IsEmpty()) return;
   float c[4] = {1, 1, 1, 1};
   if (colour)
-    for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(colour->GetNumber(static_cast<double>(i + 1), 1.0));
+    for (int i = 0; i < 4; ++i) c[i] = ScriptNumberTo<float>(colour->GetNumber(static_cast<double>(i + 1), 1.0));
   r->FillRect(area, c[0], c[1], c[2], c[3]);
 }
 
@@ -247,7 +248,7 @@ std::string GetString(std::string label, std::string p1, std::string p2, std::st
 // ---- Messages -------------------------------------------------------------
 
 int CreateNamedMessage(lua_State* L) {
-  int kind = static_cast<int>(lua_tonumber(L, 1));
+  int kind = ScriptInt(lua_tonumber(L, 1));
   std::string name = lua_isstring(L, 2) ? std::string(lua_tostring(L, 2), lua_strlen(L, 2)) : std::string();
   PushMessage(L, std::make_unique<TMessage>(kind, name));
   return 1;
@@ -283,7 +284,7 @@ int PostMessageToParent(lua_State* L) { return Post(L, true); }
 int HandleGetMessage(lua_State* L) {
   TWindowScript* s = ScriptOf(L);
   if (!s || L != s->GetCoroutine()) return luaL_error(L, "HandleGetMessage called outside the main coroutine");
-  if (lua_isnumber(L, 1)) s->Schedule(static_cast<int32_t>(lua_tonumber(L, 1)), true, true, false);
+  if (lua_isnumber(L, 1)) s->Schedule(ScriptNumberTo<int32_t>(lua_tonumber(L, 1)), true, true, false);
   else s->Stop();
   s->SetWaitState(TWindowScript::kWaitingForMessage);
   lua_pushstring(L, "gYieldResult");
@@ -337,7 +338,7 @@ void RegisterWindowScriptFunctions(TWindowScript& script) {
   RegisterRaw(L, "DoSelectLayer", [](lua_State* L) -> int {
     TWindowScript* s = ScriptOf(L);
     if (auto* layered = dynamic_cast<TLayeredWindow*>(s ? s->CurrentWindow() : nullptr))
-      layered->SelectLayer(static_cast<int>(lua_tonumber(L, 1)));
+      layered->SelectLayer(ScriptInt(lua_tonumber(L, 1)));
     return 0;
   });
   RegisterPushModalFunction(L);

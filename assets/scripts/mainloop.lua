@@ -1,5 +1,6 @@
--- The game's main coroutine. For now it shows a demo dialog that answers
--- keys and clicks: a click counts, A opens the "about" dialog, Q quits.
+-- The game's main coroutine. It shows the title screen, whose controls
+-- report what they did on its status line; About opens the "about" dialog,
+-- Quit (or Q, or Escape) ends the game.
 
 -- Runs a dialog file in a new layer and hands each message to `react` until
 -- it returns a value; then closes the layer and returns that value (nil when
@@ -32,21 +33,51 @@ local function About()
   end)
 end
 
-local function Demo()
-  local clicks = 0
-  return RunDialog("scripts/demo.lua", function(msg)
-    if msg.type ~= kPressAnyKey then
-      return nil
+local function Status(text)
+  SetLabel("status", text)
+end
+
+local kPaces = { pace_slow = "slow", pace_steady = "steady", pace_quick = "quick" }
+
+-- What the title screen's controls do.
+local function TitleMessage(msg)
+  if msg.type == kButtonPress then
+    if msg.name == "start" then
+      local name = GetLabel("playername")
+      if name == "" then name = "traveller" end
+      Status("Good evening, " .. name .. ". The hedge is waiting (the adventure itself comes later).")
+    elseif msg.name == "about" then
+      About()
+      Status("Back from the story so far.")
+    elseif msg.name == "lantern" then
+      FXWindowCall("title_embers", "Burst")
+      Status("The lantern flickers: you hit the round part of the button.")
+    elseif msg.name == "music" then
+      if GetButtonToggleState("music") then Status("Music on.") else Status("Music off.") end
+    elseif kPaces[msg.name] ~= nil then
+      Status("Pace: " .. kPaces[msg.name] .. ".")
     end
-    if msg.name == "mouse:up" then
-      clicks = clicks + 1
-      SetState("democlicks", clicks)
-    elseif msg.name == "raw:A" then
-      return "about"
-    elseif msg.name == "raw:Q" then
-      return "quit"
+  elseif msg.type == kTextEditChanged then
+    if msg.name == "secret" then
+      Status("Secret word: " .. string.len(GetLabel("secret")) .. " characters, shown as stars.")
+    else
+      Status("Name: " .. GetLabel(msg.name))
     end
+  elseif msg.type == kSliderMouseUp then
+    Status("Volume set.")
+  elseif msg.type == kSliderPageUp then
+    Status("Volume: clicked before the thumb.")
+  elseif msg.type == kSliderPageDown then
+    Status("Volume: clicked after the thumb.")
+  end
+end
+
+local function Title()
+  gReturnValue = nil
+  RunDialog("scripts/title.lua", function(msg)
+    TitleMessage(msg)
   end)
+  return gReturnValue
 end
 
 function QuitGame()
@@ -55,10 +86,7 @@ end
 
 return function()
   while true do
-    local result = Demo()
-    if result == "about" then
-      About()
-    elseif result == "quit" then
+    if Title() == "quit" then
       QuitGame()
       return
     end

@@ -1,4 +1,4 @@
-// Run: mkdir -p /tmp/qmp-corpus && build-fuzz/bin/fuzz_qmp_archive -max_total_time=600 /tmp/qmp-corpus
+// Run: mkdir -p /tmp/qmp-corpus && build-fuzz/bin/fuzz_qmp_archive -max_total_time=600 /tmp/qmp-corpus build-fuzz/fuzz-seeds/qmp_archive
 //
 // Feeds arbitrary bytes to the ".qmp" table reader, then reads every member
 // it accepts through a read-only view in raw and text mode with seeks in

@@ -36,13 +36,7 @@ uint32_t NextPlatformRandom() {
   return fallback.Next();
 }
 
-// A script number as a 32-bit integer: truncated, clamped, NaN as 0.
-int32_t ToInt32(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
+int32_t ToInt32(double v) { return ScriptNumberTo<int32_t>(v); }
 
 int IntArg(lua_State* L, int index, int def) {
   return lua_gettop(L) >= index && !lua_isnil(L, index) ? ToInt32(lua_tonumber(L, index)) : def;
@@ -159,6 +153,16 @@ void TAnimatedSprite::Die() {
   RetireHost();
 }
 
+namespace {
+AnimationStateHook gAnimationStateHook = nullptr;
+}  // namespace
+
+AnimationStateHook SetAnimationStateHook(AnimationStateHook hook) {
+  AnimationStateHook previous = gAnimationStateHook;
+  gAnimationStateHook = hook;
+  return previous;
+}
+
 void TAnimatedSprite::CreateHost() {
   if (host_) Die();
   host_ = std::make_shared<TScript>(clock_);
@@ -177,6 +181,7 @@ void TAnimatedSprite::CreateHost() {
   RegisterRaw(L, "SetLayer", &LuaSetLayer);
   RegisterRaw(L, "RemoveSprite", &LuaRemoveSprite);
   RegisterRaw(L, "Random", &LuaRandom);
+  if (gAnimationStateHook) gAnimationStateHook(L);
   if (animation_) {
     const std::string& folder = animation_->Folder();
     host_->SetGlobal("LUA_PATH", "?;?.lua;scripts/?;scripts/?.lua;" + folder + "?;" + folder + "?.lua");

@@ -24,6 +24,12 @@ class TTaskList;
 class TSpriteScriptTask;
 struct lua_State;
 
+// Runs on every new script host before the animation's script, so a higher
+// layer can add its bindings (the game adds its game-object bindings).
+// Installing returns the hook that was installed before.
+using AnimationStateHook = void (*)(lua_State* L);
+AnimationStateHook SetAnimationStateHook(AnimationStateHook hook);
+
 class TAnimatedSprite : public TSprite {
  public:
   explicit TAnimatedSprite(int layer = 0);

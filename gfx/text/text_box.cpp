@@ -58,7 +58,7 @@ void TTextBox::SetLinkColors(uint32_t normal, uint32_t hover) {
   dirty_ = true;
 }
 
-void TTextBox::SetHoverLink(int id) {
+void TTextBox::SetHoverLink(const std::string& id) {
   if (id != hoverLink_) drawListValid_ = false;
   hoverLink_ = id;
 }
@@ -98,17 +98,28 @@ void TTextBox::GetTextExtent(float& width, float& height) {
   height = layout_.height;
 }
 
-int TTextBox::GetLinkAt(float x, float y) {
+float TTextBox::VerticalOffset() const {
+  float top = 0;
+  if (height_ > 0 && (valign_ & kVAlignBottom))
+    top = height_ - layout_.height;
+  else if (height_ > 0 && (valign_ & kVAlignCenter))
+    top = (height_ - layout_.height) / 2.0f;
+  return std::round(top);
+}
+
+std::string TTextBox::GetLinkAt(float x, float y) {
   Layout();
+  // Lines are hit where drawing puts them.
+  y -= VerticalOffset();
   for (const TTextLine& line : layout_.lines) {
     if (y < line.y || y >= line.y + line.height) continue;
     for (const TTextRun& run : line.runs) {
-      if (run.linkId == 0 || run.glyphs.empty()) continue;
+      if (run.linkId.empty() || run.glyphs.empty()) continue;
       float left = line.x + run.glyphs.front().x / 4.0f, right = line.x + run.endX / 4.0f;
       if (x >= left && x < right) return run.linkId;
     }
   }
-  return 0;
+  return std::string();
 }
 
 void TTextBox::Draw(TTextTarget& target, const TTextDrawParams& params) {
@@ -133,15 +144,10 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
   drawList_.clear();
   drawListParams_ = params;
   drawListValid_ = true;
-  float top = 0;
-  if (height_ > 0 && (valign_ & kVAlignBottom))
-    top = height_ - layout_.height;
-  else if (height_ > 0 && (valign_ & kVAlignCenter))
-    top = (height_ - layout_.height) / 2.0f;
   // The vertical placement is a whole number of pixels, scaled with the
   // text or (the "textspriterender" variant) added after scaling; unscaled
   // text lands in the same place either way.
-  top = std::round(top);
+  float top = VerticalOffset();
 
   const float radians = params.rotation * std::numbers::pi_v<float> / 180.0f;
   BoxToTarget map{params.x, params.y, std::cos(radians), std::sin(radians), params.scale};
@@ -182,7 +188,7 @@ void TTextBox::BuildDrawList(const TTextDrawParams& params) {
     const float baseY = top + line.y + line.baseline;
     for (const TTextRun& run : line.runs) {
       uint32_t color = run.color;
-      if (run.linkId != 0) color = run.linkId == hoverLink_ ? run.linkHoverColor : run.linkColor;
+      if (!run.linkId.empty()) color = run.linkId == hoverLink_ ? run.linkHoverColor : run.linkColor;
       color = ScaleAlpha(color, params.alpha);
       // Outlines go behind all of the run's glyphs.
       if (run.outlineWidth > 0) {

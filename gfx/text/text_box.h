@@ -40,16 +40,17 @@ class TTextBox {
   void SetSize(float width, float height);
   // kHAlign* | kVAlign* bits.
   void SetAlignment(int flags);
-  void SetHoverLink(int id);
-  int HoverLink() const { return hoverLink_; }
+  // The hovered link's id; empty for none.
+  void SetHoverLink(const std::string& id);
+  const std::string& HoverLink() const { return hoverLink_; }
 
   // Lays out again when something changed since the last layout.
   void Layout();
   const TTextLayout& Lines();
   // Width and height of the laid-out text in pixels.
   void GetTextExtent(float& width, float& height);
-  // The link id at (x, y) in the box's own pixels, or 0.
-  int GetLinkAt(float x, float y);
+  // The link id at (x, y) in the box's own pixels, or "".
+  std::string GetLinkAt(float x, float y);
 
   // Draws the text. The glyph images and their places are kept from the
   // previous draw while nothing changed but a whole-pixel move.
@@ -70,13 +71,16 @@ class TTextBox {
     uint32_t argb;
   };
   void BuildDrawList(const TTextDrawParams& params);
+  // How far down the box the laid-out text starts (vertical alignment in
+  // the box height), in whole pixels.
+  float VerticalOffset() const;
 
   const bool offsetAfterScale_;
   std::string text_;
   TTextLayoutParams params_;
   float height_ = 0;
   int valign_ = kVAlignTop;
-  int hoverLink_ = 0;
+  std::string hoverLink_;
   bool dirty_ = true;
   size_t layoutCount_ = 0;
   TTextLayout layout_;

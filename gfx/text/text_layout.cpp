@@ -35,7 +35,7 @@ struct Style {
   std::vector<int> alignments;   // bottom first
   uint32_t color = 0xFFFFFFFF;
   bool bold = false, italic = false, underline = false;
-  int linkId = 0;
+  std::string linkId;
   uint32_t linkColor = 0, linkHoverColor = 0;
   int outlineWidth = 0;
   uint32_t outlineColor = 0xFF000000;
@@ -98,7 +98,9 @@ class Layouter {
     } else if (is("/p")) {
       EndLine(0);
     } else if (is("a")) {
-      style_.linkId = FindTagAttribute(tag, "id", value) ? TagNumber(value, INT_MIN, INT_MAX) : 0;
+      // The id is kept as written: a text window presses the button of
+      // that name.
+      style_.linkId = FindTagAttribute(tag, "id", value) ? value : std::string();
       uint32_t c;
       if (FindTagAttribute(tag, "color", value) && ParseRgbColor(value, c)) {
         style_.color = c;
@@ -109,7 +111,7 @@ class Layouter {
       style_.linkHoverColor = style_.fonts.back().linkHoverColor;
       runOpen_ = false;
     } else if (is("/a")) {
-      style_.linkId = 0;
+      style_.linkId.clear();
       style_.color = style_.fonts.back().color;
       runOpen_ = false;
     } else if (is("b") || is("/b") || is("i") || is("/i") || is("u") || is("/u")) {

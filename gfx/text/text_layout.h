@@ -37,7 +37,7 @@ struct TTextRun {
   uint32_t outlineColor = 0xFF000000;
   int outlineWidth = 0;  // pixels; 0 = no outline
   bool bold = false, italic = false, underline = false;
-  int linkId = 0;  // 0 = not in a link
+  std::string linkId;  // the link's "id" text; empty = not in a link
   uint32_t linkColor = 0, linkHoverColor = 0;
   size_t start = 0, end = 0;  // byte positions in the text
   float penX = 0;             // pen at the run's start

@@ -156,7 +156,10 @@ int d_precall(lua_State* L, TValue* func, int nresults) {
     if (p->is_vararg) {
       adjust_varargs(L, p->numparams, base);
     } else {
+      // Arguments beyond the parameters are dropped: the function's other
+      // registers start as nil, which the compiler relies on.
       TValue* lim = base + p->numparams;
+      if (L->top > lim) L->top = lim;
       while (L->top < lim) setnilvalue(L->top++);
     }
     CallInfo* ci = next_ci(L);

@@ -30,8 +30,20 @@ void DumpByte(int y, DumpState* D) {
   DumpBlock(&x, 1, D);
 }
 
-void DumpInt(int x, DumpState* D) { DumpBlock(&x, sizeof(x), D); }
-void DumpSize(size_t x, DumpState* D) { DumpBlock(&x, sizeof(x), D); }
+// Chunks are written in the 32-bit layout (four-byte int and size_t, little
+// endian), which every loader of the format reads.
+void DumpInt(int x, DumpState* D) {
+  uint32_t v = (uint32_t)x;
+  unsigned char b[4] = {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16), (unsigned char)(v >> 24)};
+  DumpBlock(b, 4, D);
+}
+void DumpSize(size_t x, DumpState* D) {
+  if (x > 0xffffffffu) {
+    if (D->status == 0) D->status = LUA_ERRMEM;
+    return;
+  }
+  DumpInt((int)(uint32_t)x, D);
+}
 void DumpNumber(lua_Number x, DumpState* D) { DumpBlock(&x, sizeof(x), D); }
 
 void DumpString(const TString* s, DumpState* D) {
@@ -79,7 +91,7 @@ void DumpFunction(const Proto* f, const TString* p, DumpState* D) {
   DumpByte(f->is_vararg, D);
   DumpByte(f->maxstacksize, D);
   DumpInt((int)f->lineinfo.size(), D);
-  DumpBlock(f->lineinfo.data(), sizeof(int) * f->lineinfo.size(), D);
+  for (int line : f->lineinfo) DumpInt(line, D);
   DumpInt((int)f->locvars.size(), D);
   for (const LocVar& lv : f->locvars) {
     DumpString(lv.varname, D);
@@ -97,8 +109,8 @@ void DumpHeader(DumpState* D) {
   DumpBlock(LUA_SIGNATURE, 4, D);
   DumpByte(VERSION, D);
   DumpByte(1, D);  // little endian
-  DumpByte(sizeof(int), D);
-  DumpByte(sizeof(size_t), D);
+  DumpByte(4, D);  // int
+  DumpByte(4, D);  // size_t
   DumpByte(sizeof(Instruction), D);
   DumpByte(SIZE_OP, D);
   DumpByte(SIZE_A, D);
@@ -115,6 +127,8 @@ struct LoadState {
   ZIO* Z;
   const char* name;
   int depth;
+  int intsize;    // 4 or 8, from the header
+  int sizetsize;  // 4 or 8
 };
 
 [[noreturn]] void bad(LoadState* S, const char* why) {
@@ -145,17 +159,26 @@ int LoadByte(LoadState* S) {
   return c;
 }
 
-int LoadInt(LoadState* S) {
-  int x;
-  LoadBlock(S, &x, sizeof(x));
-  if (x < 0) bad(S, "bad integer");
+// An unsigned little-endian value of `n` (4 or 8) bytes.
+uint64_t LoadUnsigned(LoadState* S, int n) {
+  unsigned char b[8];
+  LoadBlock(S, b, (size_t)n);
+  uint64_t x = 0;
+  for (int i = n - 1; i >= 0; i--) x = (x << 8) | b[i];
   return x;
 }
 
+int LoadInt(LoadState* S) {
+  uint64_t u = LoadUnsigned(S, S->intsize);
+  int64_t x = S->intsize == 4 ? (int64_t)(int32_t)(uint32_t)u : (int64_t)u;
+  if (x < 0 || x > 0x7fffffff) bad(S, "bad integer");
+  return (int)x;
+}
+
 size_t LoadSize(LoadState* S) {
-  size_t x;
-  LoadBlock(S, &x, sizeof(x));
-  return x;
+  uint64_t x = LoadUnsigned(S, S->sizetsize);
+  if (x > (uint64_t)SIZE_MAX / 2) bad(S, "bad size");
+  return (size_t)x;
 }
 
 lua_Number LoadNumber(LoadState* S) {
@@ -360,13 +383,12 @@ void CheckCode(LoadState* S, const Proto* f) {
         if (b > 1) reg(a + b - 2);
         break;
       case OP_FORLOOP:
-        reg(a + 3);
+        reg(a + 2);
         target(pc, GETARG_sBx(i));
         break;
       case OP_TFORLOOP: {
         int nvar = c + 1;
-        reg(a + 2 + nvar);
-        reg(a + 3 + nvar + (nvar > 3 ? nvar : 3) - 1);
+        reg(a + 2 + nvar + (nvar > 3 ? nvar : 3) - 1);
         nextjump(pc);
         break;
       }
@@ -416,11 +438,7 @@ Proto* LoadFunction(LoadState* S, TString* p) {
   f->maxstacksize = (uint8_t)LoadByte(S);
   if (f->is_vararg > 1) bad(S, "bad function header");
   int n = LoadInt(S);
-  LoadVector(S, f->lineinfo, n, [&]() {
-    int x;
-    LoadBlock(S, &x, sizeof x);
-    return x;
-  });
+  LoadVector(S, f->lineinfo, n, [&]() { return LoadInt(S); });
   n = LoadInt(S);
   LoadVector(S, f->locvars, n, [&]() {
     LocVar lv;
@@ -451,8 +469,10 @@ void LoadHeader(LoadState* S) {
   int version = LoadByte(S);
   if (version != VERSION) bad(S, "version mismatch");
   if (LoadByte(S) != 1) bad(S, "bad byte order");
-  if (LoadByte(S) != (int)sizeof(int)) bad(S, "bad size of int");
-  if (LoadByte(S) != (int)sizeof(size_t)) bad(S, "bad size of size_t");
+  S->intsize = LoadByte(S);
+  if (S->intsize != 4 && S->intsize != 8) bad(S, "bad size of int");
+  S->sizetsize = LoadByte(S);
+  if (S->sizetsize != 4 && S->sizetsize != 8) bad(S, "bad size of size_t");
   if (LoadByte(S) != (int)sizeof(Instruction)) bad(S, "bad size of Instruction");
   if (LoadByte(S) != SIZE_OP || LoadByte(S) != SIZE_A || LoadByte(S) != SIZE_B || LoadByte(S) != SIZE_C)
     bad(S, "bad instruction format");
@@ -474,6 +494,7 @@ Proto* u_undump(lua_State* L, ZIO* Z, const char* name) {
   S.Z = Z;
   S.name = s;
   S.depth = 0;
+  S.intsize = S.sizetsize = 4;
   LoadHeader(&S);
   return LoadFunction(&S, nullptr);
 }

@@ -166,8 +166,8 @@ void luaL_openlib(lua_State* L, const char* libname, const luaL_reg* l, int nup)
   lua_pop(L, nup);
 }
 
-// Table sizes: a numeric field "n", else the weak table of explicit sizes,
-// else the border of the array.
+// Table sizes: a numeric field "n", else the size recorded by luaL_setn in a
+// table with weak keys, else the count of elements from 1 up to the first nil.
 static const char* const SIZES_KEY = "_LUA_SIZES";
 
 static void getsizes(lua_State* L) {
@@ -224,34 +224,6 @@ void luaL_setn(lua_State* L, int t, int n) {
     lua_rawset(L, -3);
     lua_pop(L, 1);
   }
-}
-
-// Keeps an explicit size up to date after insert/remove; tables whose size is
-// their border need nothing.
-void luaL_updaten(lua_State* L, int t, int n) {
-  lua_pushliteral(L, "n");
-  lua_rawget(L, t);
-  if (checkint(L) >= 0) {
-    lua_pushliteral(L, "n");
-    lua_pushnumber(L, n);
-    lua_rawset(L, t);
-    return;
-  }
-  lua_pushstring(L, SIZES_KEY);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, t);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-      lua_pop(L, 1);
-      lua_pushvalue(L, t);
-      lua_pushnumber(L, n);
-      lua_rawset(L, -3);
-    } else {
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 1);
 }
 
 int luaL_ref(lua_State* L, int t) {

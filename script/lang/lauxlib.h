@@ -33,8 +33,6 @@ int luaL_ref(lua_State* L, int t);
 void luaL_unref(lua_State* L, int t, int ref);
 int luaL_getn(lua_State* L, int t);
 void luaL_setn(lua_State* L, int t, int n);
-// Updates the size of `t` (an absolute index) only when it is kept explicitly.
-void luaL_updaten(lua_State* L, int t, int n);
 // Loads a file (null: standard input) as a chunk named "@" + filename.
 int luaL_loadfile(lua_State* L, const char* filename);
 // Replaces how luaL_loadfile (and so dofile, loadfile and require) reads a

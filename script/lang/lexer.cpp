@@ -385,9 +385,12 @@ static int llex(LexState* ls, Token* tk) {
   }
 }
 
+// Reads the next token ahead; the current token keeps its text (in buff) and
+// the lookahead's text waits in lookbuff until lex_next makes it current.
 void lex_lookahead(LexState* ls) {
   std::string keep = ls->buff;
   ls->lookahead.token = llex(ls, &ls->lookahead);
+  ls->lookbuff.swap(ls->buff);
   ls->buff.swap(keep);
 }
 
@@ -395,6 +398,7 @@ void lex_next(LexState* ls) {
   ls->lastline = ls->linenumber;
   if (ls->lookahead.token != TK_EOS) {
     ls->t = ls->lookahead;
+    ls->buff.swap(ls->lookbuff);
     ls->lookahead.token = TK_EOS;
   } else {
     ls->t.token = llex(ls, &ls->t);

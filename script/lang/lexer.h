@@ -71,6 +71,7 @@ struct LexState {
   TString* source = nullptr;
   bool wide = false;
   std::string buff;  // text of the token being read (for messages and values)
+  std::string lookbuff;  // text of the lookahead token while it waits
   std::vector<lua_WChar> wbuff;
   int nestlevel = 0;
 };

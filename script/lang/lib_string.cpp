@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/lang/lauxlib.h"
 #include "script/lang/lualib.h"
@@ -694,19 +695,31 @@ int str_lualex(lua_State* L) {
       out.push_back((char)v);
     }
   };
-  auto hexv = [](int c) {
+  auto hexv = [](unsigned c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
-  for (size_t i = 0; i < l; i++) {
-    unsigned char c = (unsigned char)s[i];
-    if (c != '\\' || i + 1 >= l) {
+  // In wide mode the text is wide-string bytes: two bytes per unit, low
+  // byte first (a last odd byte is a unit by itself).
+  std::vector<unsigned> units;
+  if (wide) {
+    units.reserve(l / 2 + 1);
+    for (size_t i = 0; i < l; i += 2)
+      units.push_back((unsigned char)s[i] | (i + 1 < l ? (unsigned)(unsigned char)s[i + 1] << 8 : 0u));
+  } else {
+    units.assign((const unsigned char*)s, (const unsigned char*)s + l);
+  }
+  const size_t n = units.size();
+  auto isdigit = [](unsigned c) { return c >= '0' && c <= '9'; };
+  for (size_t i = 0; i < n; i++) {
+    unsigned c = units[i];
+    if (c != '\\' || i + 1 >= n) {
       put(c);
       continue;
     }
-    c = (unsigned char)s[++i];
+    c = units[++i];
     switch (c) {
       case 'a': put('\a'); break;
       case 'b': put('\b'); break;
@@ -716,19 +729,19 @@ int str_lualex(lua_State* L) {
       case 't': put('\t'); break;
       case 'v': put('\v'); break;
       case 'x': {
-        int maxd = wide ? 4 : 2, n = 0;
+        int maxd = wide ? 4 : 2, nd = 0;
         unsigned v = 0;
-        while (n < maxd && i + 1 < l && hexv((unsigned char)s[i + 1]) >= 0) {
-          v = v * 16 + (unsigned)hexv((unsigned char)s[++i]);
-          n++;
+        while (nd < maxd && i + 1 < n && hexv(units[i + 1]) >= 0) {
+          v = v * 16 + (unsigned)hexv(units[++i]);
+          nd++;
         }
-        put(n ? v : 'x');
+        put(nd ? v : 'x');
         break;
       }
       default:
-        if (c >= '0' && c <= '9') {
+        if (isdigit(c)) {
           unsigned v = c - '0';
-          for (int n = 1; n < 3 && i + 1 < l && s[i + 1] >= '0' && s[i + 1] <= '9'; n++) v = v * 10 + (s[++i] - '0');
+          for (int nd = 1; nd < 3 && i + 1 < n && isdigit(units[i + 1]); nd++) v = v * 10 + (units[++i] - '0');
           put(v & 0xff);
         } else {
           put(c);
@@ -879,6 +892,9 @@ int str_pack(lua_State* L) {
             const char* s = luaL_checklstring(L, arg, &len);
             bytes.assign(s, len);
           }
+          // The length must fit its prefix, or the record could not be read back.
+          if ((c == 'p' && len > 0xff) || (c == 'P' && len > 0xffff) || (c == 'a' && len > 0xffffffffu))
+            luaL_argerror(L, arg, "string too long for its length prefix");
           arg++;
           if (c == 'p') putint(out, len, 1, little);
           if (c == 'P') putint(out, len, 2, little);
@@ -903,9 +919,12 @@ int str_unpack(lua_State* L) {
   size_t len;
   const unsigned char* s = reinterpret_cast<const unsigned char*>(luaL_checklstring(L, 1, &len));
   const char* f = luaL_checkstring(L, 2);
-  size_t pos = (size_t)luaL_optnumber(L, 3, 1);
-  if (pos < 1) pos = 1;
-  pos--;
+  // The start position as the other string functions read positions: a
+  // negative one counts from the end, and positions before the first byte
+  // mean the first.
+  ptrdiff_t init = posrelat((ptrdiff_t)luaL_optnumber(L, 3, 1), len);
+  if (init < 1) init = 1;
+  size_t pos = (size_t)init - 1;
   bool little = true;
   int nres = 0;
   lua_pushnil(L);  // position, filled in at the end

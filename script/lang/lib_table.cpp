@@ -61,7 +61,7 @@ int luaB_tinsert(lua_State* L) {
     if (pos > n) n = pos;
     v = 3;
   }
-  luaL_updaten(L, 1, n);
+  luaL_setn(L, 1, n);
   while (--n >= pos) {
     lua_rawgeti(L, 1, n);
     lua_rawseti(L, 1, n + 1);
@@ -75,7 +75,7 @@ int luaB_tremove(lua_State* L) {
   int n = aux_getn(L, 1);
   int pos = luaL_optint(L, 2, n);
   if (n <= 0) return 0;
-  luaL_updaten(L, 1, n - 1);
+  luaL_setn(L, 1, n - 1);
   lua_rawgeti(L, 1, pos);
   for (; pos < n; pos++) {
     lua_rawgeti(L, 1, pos + 1);

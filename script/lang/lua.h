@@ -64,6 +64,8 @@ typedef int (*lua_Chunkwriter)(lua_State* L, const void* p, size_t size, void* d
 lua_State* lua_open();
 void lua_close(lua_State* L);
 lua_State* lua_newthread(lua_State* L);
+// The state's main thread, for any of its coroutines.
+lua_State* lua_mainthread(lua_State* L);
 lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf);
 
 // Stack.

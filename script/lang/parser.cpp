@@ -1367,21 +1367,23 @@ int cond(LexState* ls) {
   return v.f;
 }
 
-// The target loop of break/continue N and whether leaving the blocks up to
-// it must close upvalues.
-BlockCnt* findloop(LexState* ls, int n, bool* upval, const char* noloop) {
+// The target loop of break/continue N.
+BlockCnt* findloop(LexState* ls, int n, const char* noloop) {
   BlockCnt* bl = ls->fs->bl;
-  *upval = false;
   for (;;) {
-    while (bl && !bl->isbreakable) {
-      *upval |= bl->upval;
-      bl = bl->previous;
-    }
+    while (bl && !bl->isbreakable) bl = bl->previous;
     if (!bl) lex_syntaxerror(ls, noloop);
-    *upval |= bl->upval;
     if (--n == 0) return bl;
     bl = bl->previous;
   }
+}
+
+// Leaving blocks early closes their variables as leaving them normally does.
+// Whether one of them is captured is not known yet (a closure may follow
+// later in the loop body), so the close is coded whenever the blocks left
+// hold variables.
+void closeleft(FuncState* fs, BlockCnt* bl) {
+  if (fs->nactvar > bl->nactvar) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
 }
 
 int looplevel(LexState* ls) {
@@ -1397,9 +1399,8 @@ void breakstat(LexState* ls) {
   FuncState* fs = ls->fs;
   lex_next(ls);  // skip BREAK
   int n = looplevel(ls);
-  bool upval;
-  BlockCnt* bl = findloop(ls, n, &upval, "no loop to break");
-  if (upval) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
+  BlockCnt* bl = findloop(ls, n, "no loop to break");
+  closeleft(fs, bl);
   concat(fs, &bl->breaklist, jump(fs));
 }
 
@@ -1407,9 +1408,8 @@ void continuestat(LexState* ls) {
   FuncState* fs = ls->fs;
   lex_next(ls);  // skip CONTINUE
   int n = looplevel(ls);
-  bool upval;
-  BlockCnt* bl = findloop(ls, n, &upval, "no loop to continue");
-  if (upval) codeABC(fs, OP_CLOSE, bl->nactvar, 0, 0);
+  BlockCnt* bl = findloop(ls, n, "no loop to continue");
+  closeleft(fs, bl);
   concat(fs, &bl->continuelist, jump(fs));
 }
 
@@ -1451,20 +1451,20 @@ void exp1(LexState* ls) {
   exp2nextreg(ls->fs, &e);
 }
 
-// Loop body with the visible variables `nvars` at base+3; they are fresh for
-// every iteration because the loop block closes them at its end.
+// Loop body. The loop's variables are in scope for the whole loop, so
+// closures made in the body share them: the numeric loop's variable is its
+// index register (base) and the generic loop's variables start at base + 2,
+// after the generator and its state. The body's own locals are fresh in every
+// iteration because the body block closes them at its end.
 void forbody(LexState* ls, int base, int line, int nvars, bool isnum) {
   FuncState* fs = ls->fs;
   BlockCnt bl;
   int prep = isnum ? (codeABC(fs, OP_SUB, base, base, base + 2), jump(fs)) : codeAsBx(fs, OP_TFORPREP, base, NO_JUMP);
   enterblock(fs, &bl, true);
-  adjustlocalvars(ls, nvars);
-  reserveregs(fs, nvars);
-  if (!isnum) checkstack(fs, nvars > 3 ? nvars : 3);  // room for the iterator call
   checknext(ls, TK_DO);
   int bodystart = getlabel(fs);
   block(ls);
-  leaveblock(fs);  // closes the visible variables of this iteration
+  leaveblock(fs);
   patchtohere(fs, bl.continuelist);
   if (isnum) {
     patchtohere(fs, prep);
@@ -1484,7 +1484,7 @@ void forbody(LexState* ls, int base, int line, int nvars, bool isnum) {
 void fornum(LexState* ls, TString* varname, int line) {
   FuncState* fs = ls->fs;
   int base = fs->freereg;
-  new_localvarstr(ls, "(for index)", 0);
+  new_localvar(ls, varname, 0);
   new_localvarstr(ls, "(for limit)", 1);
   new_localvarstr(ls, "(for step)", 2);
   checknext(ls, '=');
@@ -1498,18 +1498,26 @@ void fornum(LexState* ls, TString* varname, int line) {
     reserveregs(fs, 1);
   }
   adjustlocalvars(ls, 3);
-  new_localvar(ls, varname, 0);
   forbody(ls, base, line, 1, true);
 }
 
-void forlist(LexState* ls) {
+// The generator, its state and the first variable (the control value) come
+// from the expression list; the further variables are set by each call.
+void forlist(LexState* ls, const std::vector<TString*>& names, int line) {
+  FuncState* fs = ls->fs;
   expdesc e;
+  int base = fs->freereg;
+  int nvars = (int)names.size();
   new_localvarstr(ls, "(for generator)", 0);
   new_localvarstr(ls, "(for state)", 1);
-  new_localvarstr(ls, "(for control)", 2);
+  for (int i = 0; i < nvars; i++) new_localvar(ls, names[i], 2 + i);
   checknext(ls, TK_IN);
   adjust_assign(ls, 3, explist1(ls, &e), &e);
-  adjustlocalvars(ls, 3);
+  fs->freereg = base + 3;  // values beyond the third are dropped
+  if (nvars > 1) reserveregs(fs, nvars - 1);
+  checkstack(fs, nvars > 3 ? nvars : 3);  // the generator's call and results above the variables
+  adjustlocalvars(ls, 2 + nvars);
+  forbody(ls, base, line, nvars, false);
 }
 
 void forstat(LexState* ls, int line) {
@@ -1526,10 +1534,7 @@ void forstat(LexState* ls, int line) {
     case TK_IN: {
       std::vector<TString*> names{varname};
       while (testnext(ls, ',')) names.push_back(str_checkname(ls));
-      int base = fs->freereg;
-      forlist(ls);
-      for (size_t i = 0; i < names.size(); i++) new_localvar(ls, names[i], (int)i);
-      forbody(ls, base, line, (int)names.size(), false);
+      forlist(ls, names, line);
       break;
     }
     default:

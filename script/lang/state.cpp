@@ -138,6 +138,8 @@ void lua_close(lua_State* L) {
   close_state(L);
 }
 
+lua_State* lua_mainthread(lua_State* L) { return G(L)->mainthread; }
+
 lua_State* lua_newthread(lua_State* L) {
   gc_check(L);
   lua_State* L1 = thread_new(L);

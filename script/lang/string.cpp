@@ -131,12 +131,35 @@ int fb2int(int x) {
   return (x & 7) << e;
 }
 
+// Text is a number only when it is a decimal numeral: blanks, a sign,
+// digits with an optional fraction, an optional exponent, blanks. "nan",
+// "inf" and hexadecimal text are not numbers.
 bool str2d(const char* s, lua_Number* result) {
+  auto isblank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  auto isdig = [](char c) { return c >= '0' && c <= '9'; };
+  const char* p = s;
+  while (isblank(*p)) p++;
+  const char* start = p;
+  if (*p == '+' || *p == '-') p++;
+  int digits = 0;
+  while (isdig(*p)) p++, digits++;
+  if (*p == '.') {
+    p++;
+    while (isdig(*p)) p++, digits++;
+  }
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    if (*p == '+' || *p == '-') p++;
+    if (!isdig(*p)) return false;
+    while (isdig(*p)) p++;
+  }
+  const char* end = p;
+  while (isblank(*p)) p++;
+  if (*p != '\0') return false;
   char* endptr;
-  lua_Number res = std::strtod(s, &endptr);
-  if (endptr == s) return false;
-  while (*endptr == ' ' || (*endptr >= '\t' && *endptr <= '\r')) endptr++;
-  if (*endptr != '\0') return false;
+  lua_Number res = std::strtod(start, &endptr);
+  if (endptr != end) return false;
   *result = res;
   return true;
 }

@@ -104,6 +104,12 @@ const TValue* tab_getstr(Table* t, TString* key) {
   }
 }
 
+static const TValue* hashnum_get(Table* t, int key) {
+  TValue k;
+  setnvalue(&k, key);
+  return hashget(t, &k);
+}
+
 const TValue* tab_getnum(Table* t, int key) {
   if ((unsigned)(key - 1) < (unsigned)t->sizearray) return &t->array[key - 1];
   TValue k;
@@ -246,7 +252,13 @@ static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
   return rawinsert(t, key);
 }
 
+// Every slot handed out for a store clears the table's record of absent
+// metamethods: a field set again after being cleared keeps its key, so the
+// record cannot be kept by watching for new keys. Stores that overwrite a
+// non-nil value in place need not clear it (the record only covers absent
+// fields).
 TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
+  t->flags = 0;
   if (key->tt == LUA_TNUMBER) {
     int k = arrayindex(key->v.n);
     if (k && k <= t->sizearray) return &t->array[k - 1];
@@ -270,11 +282,11 @@ TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
       return &tomb->val;
     }
   }
-  t->flags = 0;
   return newkey(L, t, key);
 }
 
 TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
+  t->flags = 0;
   if (t->nodecap) {
     uint32_t mask = (uint32_t)t->nodecap - 1;
     uint32_t i = key->hash & mask;
@@ -286,14 +298,12 @@ TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
       if (n->key.tt == LUA_TDEADKEY && !tomb) tomb = n;
       i = (i + 1) & mask;
     }
-    t->flags = 0;
     if (tomb) {
       setsvalue(&tomb->key, key);
       setnilvalue(&tomb->val);
       return &tomb->val;
     }
   }
-  t->flags = 0;
   TValue k;
   setsvalue(&k, key);
   return newkey(L, t, &k);
@@ -349,41 +359,15 @@ int tab_next(lua_State* L, Table* t, TValue* key) {
   return 0;
 }
 
-// A border: a positive n with t[n] non-nil and t[n+1] nil (or 0 when t[1] is nil).
+// The count of non-nil elements from 1 up to the first nil: the array part is
+// scanned directly, then the hash part key by key.
 int tab_getn(Table* t) {
-  int j = t->sizearray;
-  if (j > 0 && ttisnil(&t->array[j - 1])) {
-    int i = 0;
-    while (j - i > 1) {
-      int m = (i + j) / 2;
-      if (ttisnil(&t->array[m - 1]))
-        j = m;
-      else
-        i = m;
-    }
-    return i;
-  }
-  if (t->nodecap == 0) return j;
-  // Unbounded search in the hash part.
-  unsigned i = (unsigned)j, k = (unsigned)j + 1;
-  while (!ttisnil(tab_getnum(t, (int)k))) {
-    i = k;
-    if (k > 0x3fffffffu) {
-      // Pathological table: count linearly.
-      unsigned n = 1;
-      while (!ttisnil(tab_getnum(t, (int)n))) n++;
-      return (int)n - 1;
-    }
-    k *= 2;
-  }
-  while (k - i > 1) {
-    unsigned m = (i + k) / 2;
-    if (ttisnil(tab_getnum(t, (int)m)))
-      k = m;
-    else
-      i = m;
-  }
-  return (int)i;
+  int n = 0;
+  const TValue* a = t->array;
+  while (n < t->sizearray && !ttisnil(&a[n])) n++;
+  if (n < t->sizearray || t->nodecap == 0) return n;
+  while (n < 2147483647 && !ttisnil(hashnum_get(t, n + 1))) n++;
+  return n;
 }
 
 }  // namespace lkl

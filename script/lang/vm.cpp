@@ -639,11 +639,12 @@ newframe:
         } else {
           // The preparation of a numeric for (R(A) -= step, then a jump to
           // OP_FORLOOP) reports its operands like the loop does.
+          TValue tmp;
           if (GETARG_B(i) == GETARG_A(i) && GETARG_C(i) == GETARG_A(i) + 2 && GET_OPCODE(*pc) == OP_JMP &&
               GET_OPCODE(pc[1 + GETARG_sBx(*pc)]) == OP_FORLOOP && GETARG_A(pc[1 + GETARG_sBx(*pc)]) == GETARG_A(i)) {
             savepc();
-            if (!ttisnumber(rb)) g_runerror(L, "`for' initial value must be a number");
-            g_runerror(L, "`for' step must be a number");
+            if (!v_tonumber(rb, &tmp)) g_runerror(L, "`for' initial value must be a number");
+            if (!v_tonumber(rc, &tmp)) g_runerror(L, "`for' step must be a number");
           }
           Protect(arith(L, savestack(L, ra), rb, rc, TM_SUB));
         }
@@ -863,28 +864,30 @@ newframe:
       }
       L_OP_FORLOOP: {
         if (!forcheck(ra)) {
+          // Numeric strings (counts read from text) are converted in place.
           savepc();
           if (!ttisnumber(ra)) g_runerror(L, "`for' initial value must be a number");
-          if (!ttisnumber(ra + 1)) g_runerror(L, "`for' limit must be a number");
-          g_runerror(L, "`for' step must be a number");
+          if (!v_tonumber(ra + 1, ra + 1)) g_runerror(L, "`for' limit must be a number");
+          if (!v_tonumber(ra + 2, ra + 2)) g_runerror(L, "`for' step must be a number");
         }
         lua_Number step = nvalue(ra + 2);
         lua_Number idx = nvalue(ra) + step;
         lua_Number limit = nvalue(ra + 1);
+        setnvalue(ra, idx);  // also when the loop ends, as closures sharing it see
         if (step > 0 ? idx <= limit : idx >= limit) {
           if (G(L)->steplimit >= 0) {
             savepc();
             countstep(L);
           }
           dojump(i);
-          setnvalue(ra, idx);
-          setnvalue(ra + 3, idx);
         }
         NEXT();
       }
       L_OP_TFORLOOP: {
+        // R(A+2) .. R(A+1+nvar) := R(A)(R(A+1), R(A+2)); the loop ends when
+        // the first of them (the control value) is nil.
         int nvar = GETARG_C(i) + 1;
-        TValue* cb = ra + 3 + nvar;
+        TValue* cb = ra + 2 + nvar;
         cb[0] = ra[0];
         cb[1] = ra[1];
         cb[2] = ra[2];
@@ -892,14 +895,12 @@ newframe:
         Protect(d_call(L, cb, nvar));
         L->top = ci->top;
         ra = RA(i);
-        cb = ra + 3 + nvar;
-        for (int j = 0; j < nvar; j++) ra[3 + j] = cb[j];
-        if (ttisnil(ra + 3)) {
+        cb = ra + 2 + nvar;
+        for (int j = 0; j < nvar; j++) ra[2 + j] = cb[j];
+        if (ttisnil(ra + 2))
           pc++;
-        } else {
-          ra[2] = ra[3];
+        else
           donextjump();
-        }
         NEXT();
       }
       L_OP_TFORPREP: {

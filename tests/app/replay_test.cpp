@@ -35,7 +35,10 @@ TEST_F(ReplayTest, BadScriptsNameTheLine) {
                {"key ctrl+nokey\n", "unknown key"},
                {"jump 3\n", "unknown command"},
                {"wait -5\n", "wait needs"},
-               {"quit now\n", "takes no argument"}};
+               {"quit now\n", "takes no argument"},
+               {"press 4\n", "press needs X and Y"},
+               {"release\n", "release needs X and Y"},
+               {"clipboard\n", "clipboard needs an argument"}};
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(TReplay::Parse(c.text, "r.txt", error), nullptr) << c.text;
@@ -69,6 +72,22 @@ TEST_F(ReplayTest, WaitHoldsInputUntilTheClockReachesIt) {
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].kind, MsgKind::Quit);
   EXPECT_TRUE(replay->Finished());
+}
+
+TEST_F(ReplayTest, PressAndReleaseHoldTheLeftButtonAcrossMovesAndClipboardFillsTheClipboard) {
+  std::string error;
+  auto replay = TReplay::Parse("clipboard two words\npress 10 20\nmove 30 20\nrelease 40 25\n", "r", error);
+  ASSERT_TRUE(replay) << error;
+  std::vector<std::pair<MsgKind, int>> seen;
+  for (int i = 0; i < 3; ++i) {
+    replay->Feed(*window_);
+    for (const auto& m : Drain()) seen.push_back({m.kind, m.x});
+  }
+  EXPECT_EQ(window_->ClipboardText(), "two words");
+  std::vector<std::pair<MsgKind, int>> want = {{MsgKind::MouseMove, 10}, {MsgKind::LButtonDown, 10},
+                                               {MsgKind::MouseMove, 30}, {MsgKind::MouseMove, 40},
+                                               {MsgKind::LButtonUp, 40}};
+  EXPECT_EQ(seen, want);
 }
 
 TEST_F(ReplayTest, KeysCarryModifiersAndCharactersAndTextIsUtf16) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,28 @@ TEST_F(ReplayTest, DamagedPreferencesAreKeptAsideAndTheGamePlays) {
   // Saved again at exit from what was read: the global section alone.
   EXPECT_EQ(ReadAll(folder + "/prefs.dat"), std::string("USER\2\0\0\0\0\0", 10));
   EXPECT_FALSE(std::filesystem::exists(abandoned));
+}
+
+TEST_F(ReplayTest, TitleEffectsMoveAndBurstOnAClick) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/effects_";
+  for (const char* name : {"a.png", "b.png", "burst.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("title_effects.replay"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the effects did not move between the screenshots";
+  EXPECT_NE(ReadAll(shots + "burst.png"), b);
+}
+
+TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
+  EXPECT_EQ(Play("fx_error.replay", "fx_error"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("fx/broken.lua:2:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct GoldenCase {
   int width, height;    // surface
   float x, y;           // box position
   float rotation, scale;
-  int hoverLink;
+  const char* hoverLink;  // link id, "" for none
 };
 
 const GoldenCase kCases[] = {
@@ -27,20 +27,20 @@ const GoldenCase kCases[] = {
      "be\xC2\xAD"
      "liev\xC2\xAD"
      "ably.",
-     200, kHAlignLeft, 220, 150, 10, 5, 0, 1, 0},
+     200, kHAlignLeft, 220, 150, 10, 5, 0, 1, ""},
     {"align", "<left>Left side</left><center>Centred line</center><right>Right side</right>", 220, kHAlignLeft, 240,
-     80, 10, 5, 0, 1, 0},
+     80, 10, 5, 0, 1, ""},
     {"fonts",
      "Sans <font face='fonts/serif.mvec'>Serif</font> <font size='28'>Big</font> "
      "<font color='FF000080'>half red</font> <font color='#0000FF'>blue</font> back",
-     0, kHAlignLeft, 420, 44, 4, 4, 0, 1, 0},
+     0, kHAlignLeft, 420, 44, 4, 4, 0, 1, ""},
     {"styles", "plain <b>bold</b> <i>italic</i> <u>underlined</u> <b><i>both</i></b>", 0, kHAlignLeft, 380, 34, 4,
-     4, 0, 1, 0},
+     4, 0, 1, ""},
     {"links", "Go <a id='1'>north</a> or <a id='2' color='00A000'>south</a>.", 0, kHAlignLeft, 220, 34, 4, 4, 0, 1,
-     1},
+     "1"},
     {"outline", "<outline color='FF8000' size='2'><font color='FFFFFF' size='24'>Outlined</font></outline> text", 0,
-     kHAlignLeft, 260, 44, 6, 6, 0, 1, 0},
-    {"rotated", "Rotated <u>text</u>", 0, kHAlignLeft, 200, 140, 30, 20, 30, 1.5f, 0},
+     kHAlignLeft, 260, 44, 6, 6, 0, 1, ""},
+    {"rotated", "Rotated <u>text</u>", 0, kHAlignLeft, 200, 140, 30, 20, 30, 1.5f, ""},
 };
 
 class TextGoldenTest : public FontFixture, public ::testing::WithParamInterface<GoldenCase> {};

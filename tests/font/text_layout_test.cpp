@@ -164,17 +164,33 @@ TEST_F(TextLayoutTest, LinksAreFoundAndColoured) {
   const TTextLayout& layout = box.Lines();
   const TTextLine& line = layout.lines[0];
   ASSERT_EQ(line.runs.size(), 4u);
-  EXPECT_EQ(line.runs[1].linkId, 3);
+  EXPECT_EQ(line.runs[1].linkId, "3");
   EXPECT_EQ(line.runs[1].linkColor, 0xFF0000FFu);
   EXPECT_EQ(line.runs[1].linkHoverColor, 0xFFFF0000u);
-  EXPECT_EQ(line.runs[2].linkId, 0);
+  EXPECT_EQ(line.runs[2].linkId, "");
   EXPECT_EQ(line.runs[2].color, 0xFF000000u);
   EXPECT_EQ(line.runs[3].linkColor, 0xFF00FF00u);
   auto middle = [&](const TTextRun& run) { return line.x + (run.glyphs.front().x + run.endX) / 8.0f; };
-  EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 10), 3);
-  EXPECT_EQ(box.GetLinkAt(middle(line.runs[3]), 10), 4);
-  EXPECT_EQ(box.GetLinkAt(middle(line.runs[2]), 10), 0);
-  EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 25), 0);  // below the line
+  EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 10), "3");
+  EXPECT_EQ(box.GetLinkAt(middle(line.runs[3]), 10), "4");
+  EXPECT_EQ(box.GetLinkAt(middle(line.runs[2]), 10), "");
+  EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 25), "");  // below the line
+
+  // In a 100 px high box the line is drawn 40 (centre) or 80 (bottom)
+  // pixels lower, and is hit there.
+  box.SetSize(0, 100);
+  struct Case {
+    int align;
+    float drawnAt;  // the middle of the drawn line
+  } cases[] = {{kVAlignTop, 10}, {kVAlignCenter, 50}, {kVAlignBottom, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    box.SetAlignment(c.align);
+    EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), c.drawnAt), "3");
+    if (c.align != kVAlignTop) {
+      EXPECT_EQ(box.GetLinkAt(middle(line.runs[1]), 10), "");
+    }
+  }
 }
 
 TEST_F(TextLayoutTest, TextBoxLaysOutOnlyAfterChangesAndReusesGlyphs) {
@@ -247,7 +263,7 @@ TEST_F(TextLayoutTest, RedrawsFollowHoverAndWholePixelMoves) {
   };
   TArgbSurface plain = draw(2, 2);
   EXPECT_TRUE(hasColour(plain, 0xFF0000FF));
-  box.SetHoverLink(3);
+  box.SetHoverLink("3");
   TArgbSurface hovered = draw(2, 2);
   EXPECT_TRUE(hasColour(hovered, 0xFFFF0000));
   EXPECT_FALSE(hasColour(hovered, 0xFF0000FF));

@@ -163,13 +163,13 @@ TEST_F(AnimatedTextureTest, DamagedDescriptionsAreRefused) {
   struct Case {
     const char* file;
     std::string bytes;
-    const char* message;  // nullptr: no message
+    const char* message;  // the line logged, or nullptr
   } cases[] = {
-      {"a1.anm", good.substr(0, good.size() - 7), nullptr},
-      {"a2.anm", "ANIX" + good.substr(4), nullptr},
-      {"a3.anm", badCount, nullptr},
-      {"a4.anm", badString, nullptr},
-      {"a5.anm", "", nullptr},
+      {"a1.anm", good.substr(0, good.size() - 7), "Animation a1.anm is damaged"},
+      {"a2.anm", "ANIX" + good.substr(4), "Animation a2.anm is damaged"},
+      {"a3.anm", badCount, "Animation a3.anm is damaged"},
+      {"a4.anm", badString, "Animation a4.anm is damaged"},
+      {"a5.anm", "", "Animation a5.anm is damaged"},
       {"x1.xml", "<nothing/>", "Animation x1.xml does not contain a sequence node"},
       {"x2.xml", "<sequence><framelist><frame w='1'/></framelist></sequence>",
        "Animation x2.xml does not contain an img node"},
@@ -187,7 +187,9 @@ TEST_F(AnimatedTextureTest, DamagedDescriptionsAreRefused) {
     SCOPED_TRACE(c.file);
     log_.clear();
     EXPECT_FALSE(TAnimatedTexture::Get(std::string("anims/") + c.file));
-    if (c.message) EXPECT_TRUE(Logged(std::string(c.message).replace(10, 0, "anims/"))) << log_.size();
+    if (c.message) {
+      EXPECT_TRUE(Logged(std::string(c.message).replace(10, 0, "anims/"))) << log_.size();
+    }
   }
   EXPECT_FALSE(TAnimatedTexture::Get("anims/none"));
 }

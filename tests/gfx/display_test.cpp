@@ -1,8 +1,10 @@
 // Display set-up, fallbacks and recovery under fault injection.
+#include <atomic>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "app/platform.h"
 #include "app/settings.h"
 #include "gfx/renderer.h"
 #include "gfx/texture.h"
@@ -167,6 +169,71 @@ TEST_F(DisplayTest, TexturesComeBackAfterARestore) {
   EXPECT_TRUE(blank->DeviceSurface());
 }
 
+TEST_F(DisplayTest, AltEnterAndTheVsyncSettingGoThroughTheDisplay) {
+  OpenDisplay(64, 48);
+  display_->InstallHooks();
+  data_.firstEventDone = true;
+  TPlatform platform(&data_);
+  platform::NativeMessage key;
+  key.kind = platform::MsgKind::KeyDown;
+  key.vk = platform::vk::kReturn;
+  key.alt = true;
+  data_.mainWindow->Post(key);
+  TPlatformEvent e = platform.GetNextEvent();
+  EXPECT_EQ(e.type, kEventFullScreenToggled);
+  EXPECT_EQ(e.code, 1);
+  EXPECT_TRUE(display_->fullScreen);
+  EXPECT_TRUE(display_->Device()->FullScreen());
+  EXPECT_TRUE(data_.mainWindow->IsFullScreen());
+  // The display knows it is in full screen, so asking for a window gives one.
+  display_->SetDisplay(64, 48, false);
+  EXPECT_FALSE(display_->Device()->FullScreen());
+  EXPECT_FALSE(data_.mainWindow->IsFullScreen());
+
+  // The "vsync" setting reaches the display through the platform's hook.
+  ApplyPlatformSetting(data_, "vsync", "1");
+  EXPECT_TRUE(display_->vsync);
+  ApplyPlatformSetting(data_, "vsync", "0");
+  EXPECT_FALSE(display_->vsync);
+}
+
+TEST_F(DisplayTest, SurfacesSurviveEverythingButARealLoss) {
+  auto solid = [](uint32_t c) { return MakePng(Pixels(8, 8, [c](int, int) { return c; }), 8, 8, false); };
+  WriteAsset("pic.png", solid(0xFFFF0000u));
+  OpenDisplay(64, 48);
+  auto t = TTexture::Get("pic.png");
+  auto target = TTexture::CreateBlank(16, 16, true);
+  ASSERT_TRUE(t && target);
+  uint32_t* px;
+  int pitch;
+  ASSERT_TRUE(target->Lock(px, pitch));
+  px[0] = 0xFF00FF00u;  // drawn content: no file can bring it back
+  target->Unlock();
+  WriteAsset("pic.png", solid(0xFF0000FFu));  // a reload would show blue
+  auto red = [&] { return t->DeviceSurface() && t->DeviceSurface()->Row(0)[0] == 0xFFFF0000u; };
+  auto green = [&] { return target->DeviceSurface() && target->DeviceSurface()->Row(0)[0] == 0xFF00FF00u; };
+
+  display_->SetDisplay(64, 48, false, true);  // a new device of the same depth
+  EXPECT_TRUE(red());
+  EXPECT_TRUE(green());
+  display_->MarkBroken();  // broken, but nothing was lost
+  display_->workingCount = 5;
+  display_->Restore();
+  EXPECT_FALSE(display_->broken);
+  EXPECT_TRUE(red());
+  EXPECT_TRUE(green());
+
+  // A lost device loses its surfaces: files are read again, blank
+  // textures come back cleared.
+  display_->Device()->MarkLost();
+  display_->workingCount = 5;
+  display_->Restore();
+  ASSERT_TRUE(t->DeviceSurface());
+  EXPECT_EQ(t->DeviceSurface()->Row(0)[0], 0xFF0000FFu);
+  ASSERT_TRUE(target->DeviceSurface());
+  EXPECT_EQ(target->DeviceSurface()->Row(0)[0], 0u);
+}
+
 TEST_F(DisplayTest, BrokenMarksWithin250msCountOnce) {
   platform::UseVirtualTime(true);
   platform::SetVirtualTime(1000);
@@ -196,11 +263,14 @@ TEST_F(DisplayTest, AdapterWorkarounds) {
   EXPECT_EQ(display_->Device()->BitDepth(), 16);
 }
 
-// Stands in for the window's presentation: keeps what it was given.
+// Stands in for the window's presentation: keeps what it was given, and
+// counts the window-system queries made from threads other than the one
+// that made it (the message thread).
 class RecordingPresenter : public platform::Presenter {
  public:
-  RecordingPresenter(bool pointerImages, std::vector<uint32_t>& shown, int& presents)
-      : pointerImages_(pointerImages), shown_(shown), presents_(presents) {}
+  RecordingPresenter(bool pointerImages, std::vector<uint32_t>& shown, int& presents,
+                     std::atomic<int>& offThreadQueries)
+      : pointerImages_(pointerImages), shown_(shown), presents_(presents), offThreadQueries_(offThreadQueries) {}
   bool Present(const platform::Surface& frame) override {
     shown_.assign(frame.Pixels(), frame.Pixels() + size_t(frame.Pitch()) * frame.Height());
     ++presents_;
@@ -208,7 +278,10 @@ class RecordingPresenter : public platform::Presenter {
   }
   void SetVSync(bool) override {}
   int RefreshRate() const override { return 60; }
-  platform::RasterRect Target() const override { return {0, 0, 64, 48}; }
+  platform::RasterRect Target() const override {
+    if (std::this_thread::get_id() != owner_) ++offThreadQueries_;
+    return {0, 0, 64, 48};
+  }
   bool SetCursor(const platform::Surface* image, int, int) override { return pointerImages_ && image; }
   void ShowCursor(bool) override {}
 
@@ -216,13 +289,16 @@ class RecordingPresenter : public platform::Presenter {
   bool pointerImages_;
   std::vector<uint32_t>& shown_;
   int& presents_;
+  std::atomic<int>& offThreadQueries_;
+  std::thread::id owner_ = std::this_thread::get_id();
 };
 
 class CursorTest : public DisplayTest {
  protected:
   void SetUpCursor(bool pointerImages) {
     OpenDisplay(64, 48);
-    display_->Device()->SetPresenter(std::make_unique<RecordingPresenter>(pointerImages, shown_, presents_));
+    display_->Device()->SetPresenter(
+        std::make_unique<RecordingPresenter>(pointerImages, shown_, presents_, offThreadQueries_));
     SetGreenCursor();
   }
   // A 4 × 4 green cursor with its hotspot at (1, 1).
@@ -254,6 +330,7 @@ class CursorTest : public DisplayTest {
   uint32_t Shown(int x, int y) const { return shown_[size_t(y) * 64 + x]; }
   std::vector<uint32_t> shown_;
   int presents_ = 0;
+  std::atomic<int> offThreadQueries_{0};
 };
 
 TEST_F(CursorTest, CursorIsDrawnOverPresentedFrames) {
@@ -294,6 +371,8 @@ TEST_F(CursorTest, DrawnCursorFollowsThePointerBetweenFrames) {
   std::thread([this] { display_->UpdateCursor(); }).join();
   data_.mainWindow->PeekMessage(m);
   EXPECT_EQ(presents_, framesShown + 1);
+  // The refresh thread placed the pointer without asking the window system.
+  EXPECT_EQ(offThreadQueries_, 0);
 }
 
 TEST_F(CursorTest, PointerImageLeavesFramesWithoutCursor) {

@@ -79,6 +79,59 @@ TEST_F(RendererTest, RenderTargetRefusedInsideAFrameAndForSimpleSurfaces) {
   r.EndRenderTarget();
 }
 
+TEST_F(RendererTest, BlendModeOfADrawDoesNotLeakIntoLaterDrawsFramesOrTargets) {
+  // Dark grey texels over a mid-grey background: 0x40 drawn normally,
+  // 0x80 + 0x40 = 0xC0 added.
+  WriteAsset("dark.png", MakePng(Pixels(4, 4, [](int, int) { return 0xFF404040u; }), 4, 4, false));
+  auto t = TTexture::Get("dark.png");
+  ASSERT_TRUE(t);
+  TRenderer& r = TRenderer::Get();
+  r.SetFiltering(0);
+  auto drawAt = [&](float x, int blend) {
+    TDrawParams p(x, 8, 1.0f);
+    p.blendMode = blend;
+    t->Draw(p);
+  };
+  auto background = [&] { r.FillRect({0, 0, 64, 48}, TColor{0.5f, 0.5f, 0.5f, 1}); };
+  auto shade = [&](int x) { return Back().Row(8)[x] & 0xFF; };
+
+  ASSERT_TRUE(r.BeginDraw(true));
+  ASSERT_TRUE(r.Begin2d());
+  background();
+  drawAt(8, kBlendAdditiveAlpha);
+  drawAt(24, -1);  // keeps the mode that was current before the additive quad
+  EXPECT_EQ(shade(8), 0xC0u);
+  EXPECT_EQ(shade(24), 0x40u);
+  r.SetBlendMode(kBlendAdditiveAlpha);  // set on the renderer and left there
+  r.End2d();
+  r.EndDraw(false);
+
+  // The next frame starts from normal blending again.
+  ASSERT_TRUE(r.BeginDraw(true));
+  ASSERT_TRUE(r.Begin2d());
+  background();
+  drawAt(24, -1);
+  EXPECT_EQ(shade(24), 0x40u);
+  r.SetBlendMode(kBlendAdditiveAlpha);
+  r.End2d();
+  r.EndDraw(false);
+
+  // So does a render-target block.
+  auto target = TTexture::CreateBlank(64, 48, false);
+  ASSERT_TRUE(target);
+  ASSERT_TRUE(r.BeginRenderTarget(target, 0));
+  ASSERT_TRUE(r.Begin2d());
+  background();
+  drawAt(24, -1);
+  r.End2d();
+  r.EndRenderTarget();
+  uint32_t* px;
+  int pitch;
+  ASSERT_TRUE(target->Lock(px, pitch));
+  EXPECT_EQ(px[8 * pitch + 24] & 0xFF, 0x40u);
+  target->Unlock();
+}
+
 TEST_F(RendererTest, ClipStackKeepsItsBottomEntry) {
   TRenderer& r = TRenderer::Get();
   EXPECT_EQ(r.GetClipRect(), TRect{});

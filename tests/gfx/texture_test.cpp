@@ -6,7 +6,9 @@
 #include "gfx/image_codec.h"
 #include "gfx/texture.h"
 #include "gfx_fixture.h"
+#include "res/asset_loader.h"
 #include "res/asset_manager.h"
+#include "res/asset_map.h"
 
 namespace {
 
@@ -31,6 +33,9 @@ TEST_F(TextureTest, DecodesEachFormatIntoAPowerOfTwoCanvas) {
   WriteAsset("b.jpg", MakeJpeg(img, 20, 12));
   WriteAsset("c.jp2", MakeJp2(translucent, 20, 12, 4));
   WriteAsset("g.jp2", MakeJp2(img, 20, 12, 1));
+  WriteAsset("Upper.PNG", MakePng(translucent, 20, 12, true));
+  WriteAsset("Upper.JPG", MakeJpeg(img, 20, 12));
+  WriteAsset("Upper.Jp2", MakeJp2(img, 20, 12, 3));
   struct Case {
     const char* name;
     bool alpha;
@@ -42,6 +47,10 @@ TEST_F(TextureTest, DecodesEachFormatIntoAPowerOfTwoCanvas) {
       {"b.jpg", false, img[2 * 20 + 3], 8},
       {"c.jp2", true, translucent[2 * 20 + 3], 0},
       {"g.jp2", false, 0xFF181818u, 0},  // grey from the red channel
+      // The type is told by the extension in any case.
+      {"Upper.PNG", true, translucent[2 * 20 + 3], 0},
+      {"Upper.JPG", false, img[2 * 20 + 3], 8},
+      {"Upper.Jp2", false, img[2 * 20 + 3], 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,10 +117,29 @@ TEST_F(TextureTest, OptionQuery) {
   EXPECT_EQ(mip->Data()->mipLevels, -1);
 }
 
+TEST_F(TextureTest, AssetMapsCacheTexturesUnderTheLoadersOwnKeys) {
+  WriteAsset("m.png", MakePng(Pixels(4, 4, Gradient), 4, 4, false));
+  TTexture::RegisterLoaders();
+  TAssetMap map;
+  map.AddAsset("m?simple");
+  auto simple = map.GetTexture<TTexture>("m?simple");
+  ASSERT_TRUE(simple);
+  EXPECT_TRUE(simple->IsSimple());
+  EXPECT_EQ(TTexture::Get("m.png?simple"), simple);
+  // A plain request gets a texture that draws, not the simple surface.
+  auto plain = TTexture::Get("m.png");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->IsSimple());
+  map.AddAsset("m.png");
+  EXPECT_EQ(map.GetTexture<TTexture>("m.png"), plain);
+  UnregisterAssetLoader("png jpg jp2");
+}
+
 TEST_F(TextureTest, SizeLimits) {
   WriteAsset("wide.png", MakePng(Pixels(1025, 10, Gradient), 1025, 10, false));
   WriteAsset("edge.png", MakePng(Pixels(1024, 2, Gradient), 1024, 2, false));
   EXPECT_FALSE(TTexture::Get("wide.png"));
+  EXPECT_TRUE(Logged("Cannot load image wide.png: 1025x10 pixels is over 1024 on a side"));
   auto slow = TTexture::Get("wide.png?slow");
   ASSERT_TRUE(slow);
   EXPECT_TRUE(slow->IsSimple());
@@ -142,6 +170,13 @@ TEST_F(TextureTest, MasksAndTheirFallbacks) {
   ASSERT_TRUE(unmerged);
   EXPECT_EQ(PixelOf(unmerged, 5, 1), 0xFF3366CCu);
   EXPECT_FALSE(TTexture::GetMerged("a.png", "bad_mask.png"));
+  EXPECT_TRUE(Logged("Cannot load mask bad_mask.png: not a valid PNG file"));
+  // Only b_mask.jpg exists: the ".jpg" attempt merges and is the answer.
+  WriteAsset("b_mask.jpg", MakeJpeg(Pixels(8, 8, [](int, int) { return 0xFF969696u; }), 8, 8));
+  auto fromJpeg = TTexture::GetMerged("a.png", "b_mask");
+  ASSERT_TRUE(fromJpeg);
+  EXPECT_EQ(fromJpeg->Data()->maskFileName, "b_mask.jpg");
+  EXPECT_NEAR(int(PixelOf(fromJpeg, 5, 1) >> 24), 150, 3);
 }
 
 TEST_F(TextureTest, AutomergeGivesJpegsTheirMask) {
@@ -188,7 +223,10 @@ TEST_F(TextureTest, DamagedAndHostileImagesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAsset(c.name, c.bytes);
+    log_.clear();
     EXPECT_FALSE(TTexture::Get(c.name));
+    // A file that is there but refused is named in the log with the reason.
+    EXPECT_EQ(CountLogged(std::string("Cannot load image ") + c.name + ": not a valid "), 1);
   }
   TDecodedImage d;
   EXPECT_FALSE(DecodePng(huge, d));

@@ -51,6 +51,11 @@ TEST_F(BindingTest, EachAdapterTypeConvertsArgumentsAndResults) {
       {"Concat({}, print)", "|"},         // other types are empty too
       {"AddInts(2.9, -1.9)", "1"},        // integers truncate
       {"AddInts('5', 'x')", "5"},         // numeric strings convert, others are 0
+      {"AddInts(0/0, 1)", "1"},           // NaN is 0
+      {"AddInts(1/0, -1)", "2147483646"}, // out of range clamps to the int range
+      {"AddInts(-1e300, 1)", "-2147483647"},
+      {"Twice(-5)", "0"},
+      {"Twice(1e10)", "4294967294"},
       {"Twice(21)", "42"},
       {"Half(3)", "1.5"},
       {"Third(3)", "1"},
@@ -173,6 +178,23 @@ TEST_F(BindingTest, HandlesKeepValuesAliveAndReadTables) {
   lua_rawget(L, LUA_REGISTRYINDEX);
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_settop(L, 0);
+}
+
+// A table argument read by a function that a coroutine called: the handle
+// outlives the coroutine and works on the main thread.
+std::unique_ptr<TLuaTable> gKeptTable;
+void KeepTable(std::unique_ptr<TLuaTable> t) { gKeptTable = std::move(t); }
+
+TEST_F(BindingTest, HandleMadeOnACoroutineOutlivesIt) {
+  lua_State* L = script_.GetState();
+  RegisterFunction(L, "KeepTable", &KeepTable);
+  script_.DoString("local co = coroutine.create(function() KeepTable{ name = 'kept' } end) coroutine.resume(co)");
+  script_.DoString("collectgarbage()");
+  ASSERT_NE(gKeptTable, nullptr);
+  EXPECT_EQ(gKeptTable->State(), L);
+  EXPECT_EQ(gKeptTable->GetString("name"), "kept");
+  EXPECT_EQ(lua_gettop(L), 0);
+  gKeptTable.reset();
 }
 
 TEST_F(BindingTest, GameStateFunctions) {

@@ -2,6 +2,8 @@
 
 #include "app/platform_time.h"
 #include "platform/time.h"
+#include "res/asset_loader.h"
+#include "res/asset_map.h"
 #include "script/binding.h"
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
@@ -48,6 +50,26 @@ TEST_F(ScriptTest, FileRunTwiceIsCompiledOnceAndPrecompiledFilesSkipTheCompiler)
   EXPECT_TRUE(c.RunFile("scripts/count.luc"));
   EXPECT_EQ(ScriptCompileCount(), before);
   EXPECT_EQ(Global(c, "counter"), "1");
+}
+
+TEST_F(ScriptTest, AssetMapsPreloadScriptChunksForLaterRuns) {
+  AddFile("scripts/preloaded.lua", "loaded = (loaded or 0) + 1\n");
+  AddFile("scripts/broken.lua", "x = = 1\n");
+  RegisterScriptCodeLoader();
+  int before = ScriptCompileCount();
+  TAssetMap map;
+  map.AddAsset("scripts/preloaded");
+  EXPECT_TRUE(map.HasAsset("scripts/preloaded"));
+  EXPECT_EQ(ScriptCompileCount() - before, 1);
+  TScript s;
+  EXPECT_TRUE(s.RunFile("scripts/preloaded.lua"));
+  EXPECT_EQ(ScriptCompileCount() - before, 1);  // the map's chunk was used
+  EXPECT_EQ(Global(s, "loaded"), "1");
+  map.AddAsset("scripts/broken.lua");
+  EXPECT_FALSE(map.HasAsset("scripts/broken.lua"));
+  EXPECT_TRUE(Logged("Lua error: scripts/broken.lua:1:")) << AllLog();
+  EXPECT_TRUE(Logged("TAssetMap::AddAsset: Error loading scripts/broken.lua")) << AllLog();
+  UnregisterAssetLoader("lua");
 }
 
 TEST_F(ScriptTest, FailuresLogTheirLinesAndKeepTheStack) {

@@ -2,6 +2,7 @@
 // or hostile chunks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -65,6 +66,69 @@ TEST(Chunks, StringDumpLoadsWithoutParsing) {
     print(h(), h(), up)
   )")) << env.error();
   EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n1\t2\t1\n", env.output());
+}
+
+// A chunk for "return 42, 'ok'" with `int` and `size_t` of the given sizes.
+std::string HandMadeChunk(int intsize, int sizetsize) {
+  std::string c = "\033Lua\x50\x01";
+  c += (char)intsize;
+  c += (char)sizetsize;
+  c += "\x04\x06\x08\x09\x09\x08";
+  auto num = [&](uint64_t v, int n) {
+    for (int i = 0; i < n; i++) c += (char)(v >> (8 * i));
+  };
+  auto dbl = [&](double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    num(bits, 8);
+  };
+  auto str = [&](const char* s) {
+    num(std::strlen(s) + 1, sizetsize);
+    c.append(s, std::strlen(s) + 1);
+  };
+  dbl(3.14159265358979323846E7);
+  str("=hand");
+  num(0, intsize);        // line defined
+  c += std::string("\0\0\0\2", 4);  // upvalues, parameters, vararg, registers
+  num(3, intsize);        // line info
+  for (int i = 0; i < 3; i++) num(1, intsize);
+  num(0, intsize);        // local variables
+  num(0, intsize);        // upvalue names
+  num(2, intsize);        // constants
+  c += (char)LUA_TNUMBER;
+  dbl(42);
+  c += (char)LUA_TSTRING;
+  str("ok");
+  num(0, intsize);  // functions
+  num(3, intsize);  // code: LOADK 0 0; LOADK 1 1; RETURN 0 3
+  num(1, 4);
+  num(1 | (1u << 24) | (1u << 6), 4);
+  num(31 | (3u << 15), 4);
+  return c;
+}
+
+TEST(Chunks, LoadsFourAndEightByteIntAndSize) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  for (int intsize : {4, 8}) {
+    for (int sizetsize : {4, 8}) {
+      std::string chunk = HandMadeChunk(intsize, sizetsize);
+      ASSERT_EQ(0, luaL_loadbuffer(L, chunk.data(), chunk.size(), "=hand")) << lua_tostring(L, -1);
+      ASSERT_EQ(0, lua_pcall(L, 0, 2, 0)) << lua_tostring(L, -1);
+      EXPECT_EQ(42, lua_tonumber(L, -2)) << intsize << " " << sizetsize;
+      EXPECT_STREQ("ok", lua_tostring(L, -1));
+      lua_settop(L, 0);
+    }
+  }
+  std::string odd = HandMadeChunk(4, 4);
+  odd[6] = 2;
+  ASSERT_EQ(LUA_ERRSYNTAX, luaL_loadbuffer(L, odd.data(), odd.size(), "=odd"));
+  EXPECT_STREQ("odd: bad size of int in precompiled chunk", lua_tostring(L, -1));
+  lua_settop(L, 0);
+  // What we write is the 32-bit layout.
+  std::string ours = Compile(L, "return 1");
+  EXPECT_EQ(4, ours[6]);
+  EXPECT_EQ(4, ours[7]);
 }
 
 TEST(Chunks, NonLuaFunctionsDoNotDump) {

@@ -37,6 +37,8 @@ TEST(CompileErrors, Messages) {
       {"while 1 do break 1.5 end", "test:1: loop block number must be integer near `1.5'"},
       {"continue", "test:1: no loop to continue near `<eof>'"},
       {"for i = 1, 2 do continue 3 end", "test:1: no loop to continue near `end'"},
+      {"x = {a b}", "test:1: `}' expected near `b'"},
+      {"x = {a = 1 b = 2}", "test:1: `}' expected near `b'"},
       {"t = {& x}", "test:1: size expected following & (line 1) near `x'"},
       {"t = {&1 & }", "test:1: size expected following & (line 1) near `}'"},
       {"x = 1 y = 2 return 1 2", "test:1: `<eof>' expected near `2'"},

@@ -356,6 +356,37 @@ TEST_F(PlaybackTest, PlayNeedsDataAndAManager) {
   EXPECT_TRUE(Logged("TSound::Get: No valid sound file found: ::" + ScratchDir() + "/missing.ogg"));
 }
 
+TEST_F(PlaybackTest, OverlappingPlaysOfOneSoundEachDecodeOnce) {
+  auto sound = Load(EncodeSpeex("spx_twice_3s", 1000, 3.0, 16000, 1), false);
+  ASSERT_TRUE(sound);
+  uint64_t before = SpeexPacketsDecoded();
+  ASSERT_TRUE(sound->Play(false));
+  Run(3600);
+  const uint64_t once = SpeexPacketsDecoded() - before;
+  ASSERT_GT(once, 100u);
+
+  // The second play starts a second in: each play decodes the file from
+  // its start to its end once, never again from the start at a refill.
+  before = SpeexPacketsDecoded();
+  auto first = sound->Play(false);
+  Run(1000);
+  auto second = sound->Play(false);
+  ASSERT_TRUE(first && second);
+  Run(1000);
+  EXPECT_TRUE(first->IsPlaying());
+  EXPECT_TRUE(second->IsPlaying());
+  Run(3000);
+  EXPECT_FALSE(first->IsPlaying());
+  EXPECT_FALSE(second->IsPlaying());
+  EXPECT_LE(SpeexPacketsDecoded() - before, 2 * once + once / 10);
+  // The second play's last second, heard alone, is still the tone.
+  auto mixed = Finish();
+  Span span = Audible(mixed, 2, 0);
+  ASSERT_TRUE(span.any);
+  EXPECT_LT(LongestQuietRun(mixed, 2, 0, span.last - kRate, span.last), 20u);
+  EXPECT_NEAR(Frequency(mixed, 2, 0, span.last - kRate, span.last - 1000, kRate), 1000.0, 10.0);
+}
+
 TEST_F(PlaybackTest, SoundOutlivesItsAssetWhilePlaying) {
   auto sound = Load(EncodeOgg("stream_1000_3s", 1000, 3.0, 22050, 1), false);
   auto instance = sound->Play(false);
@@ -392,7 +423,19 @@ TEST_F(PlaybackTest, CacheKeysKeepFileFlagAndGroupApart) {
     auto fromMap = map.GetSound<TSound>(file + "?group=1003");
     ASSERT_TRUE(fromMap);
     EXPECT_EQ(fromMap->GetGroup(), 1003);
-    EXPECT_TRUE(assets.Find(file + ";0;1003"));
+    EXPECT_EQ(assets.Find(file + ";1;1003"), fromMap);  // the key TSound::Get uses
+    EXPECT_EQ(TSound::Get(file, true, 1003), fromMap);
+    // Without a group the map's sound keeps group -1, under its own key:
+    // a later request for group 0 gets a sound of group 0.
+    std::string other = "::" + EncodeOgg("cache_880", 880, 0.5, 22050, 1);
+    map.AddAsset(other);
+    auto ungrouped = map.GetSound<TSound>(other);
+    ASSERT_TRUE(ungrouped);
+    EXPECT_EQ(ungrouped->GetGroup(), -1);
+    EXPECT_EQ(TSound::Get(other, true, -1), ungrouped);
+    auto groupZero = TSound::Get(other, false, 0);
+    ASSERT_TRUE(groupZero);
+    EXPECT_EQ(groupZero->GetGroup(), 0);
   }
   UnregisterAssetLoader("ogg spx");
   SetAssetManager(nullptr);

@@ -116,6 +116,23 @@ TEST_F(WindowManagerTest, HotKeysPressTheirButtonAndSwallowTheCharacter) {
   EXPECT_EQ(layer->HotKeys().count("ctrl-S"), 0u);
 }
 
+// A control or alt combination types no character: the next key typed
+// anywhere must still arrive whole.
+TEST_F(WindowManagerTest, HotKeyThatTypesNoCharacterLeavesTheNextLetterAlone) {
+  TModalWindow* layer = Push("dialog");
+  FakeButton* save = Add<FakeButton>(layer, "save", {0, 0, 10, 10});
+  ProbeWindow* edit = Add(layer, "edit", {20, 0, 30, 10});
+  edit->handleKeys = true;
+  layer->RegisterHotKey("ctrl-s", "save");
+
+  Send(kEventKeyDown, 0, 0, 'S', kModControl);
+  EXPECT_EQ(save->presses, 1);
+  manager_->SetFocus(edit);
+  Send(kEventKeyDown, 0, 0, 'A', 0);
+  Send(kEventWideChar, 0, 0, 'a');
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "edit:char:97,0"), 1);
+}
+
 TEST_F(WindowManagerTest, EnterPressesTheDefaultButtonThenRoutesDefaultAction) {
   TModalWindow* layer = Push("dialog");
   ProbeWindow* field = Add(layer, "field", {0, 50, 100, 70});

@@ -1,9 +1,12 @@
 // The window-script system: building from description tables, the layout
 // library, and the way window messages reach the main coroutine.
+#include <climits>
+
 #include "script/lang/lua.h"
 #include "script/lua_handles.h"
 #include "script/script_code.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/layout_coords.h"
 #include "ui/window_script.h"
 #include "ui/window_style.h"
 
@@ -76,6 +79,57 @@ TEST_F(WindowScriptTest, UnregisteredTypeCreatesNothing) {
   EXPECT_TRUE(Logged("no window type 'Nope'")) << AllLog();
 }
 
+// A window that its parent never accepts.
+class RefusedWindow : public TWindow {
+ public:
+  bool OnAdded() override { return false; }
+  static std::unique_ptr<TWindow> Create() { return std::make_unique<RefusedWindow>(); }
+};
+
+// A window that is not made takes nothing from its parent: its children are
+// not built there, its geometry is not applied there, and the parent stays
+// on the build stack for the windows after it.
+TEST_F(WindowScriptTest, FailedCreationLeavesTheParentAlone) {
+  script_->RegisterCreator("Refused", &RefusedWindow::Create);
+  const char* failing[] = {"typename='Nope'", "typename='Refused'"};
+  for (const char* type : failing) {
+    SCOPED_TRACE(type);
+    screen_->DeleteChildren();
+    Run(std::string("MakeDialog{ Window{ name='outer', w=50, h=40,"
+                    "  function() gMade = GenericCreate{ ") +
+        type + " }  if gMade then PopWindow() end end,"
+               "  function() DoWindow{ " +
+        type + ", name='bad', fit=true, Window{ name='child', x=100, y=100, w=5, h=5 } } end,"
+               "  Window{ name='sibling', w=7, h=7 } } }");
+    TWindow* outer = screen_->FindChild("outer");
+    ASSERT_NE(outer, nullptr) << AllLog();
+    EXPECT_EQ(Global("gMade"), "false");
+    EXPECT_EQ(screen_->FindChild("child", -1), nullptr);
+    EXPECT_EQ(outer->GetRect(), (TWindowRect{0, 0, 50, 40}));
+    TWindow* sibling = screen_->FindChild("sibling", -1);
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_EQ(sibling->GetParent(), outer);
+    EXPECT_EQ(script_->BuildStack().size(), 1u);
+  }
+  // Without a layer to build into nothing is made either.
+  script_->SetTopLayer(nullptr);
+  Run("gMade = GenericCreate{ typename='Window' }");
+  EXPECT_EQ(Global("gMade"), "false");
+}
+
+// NaN is 0 and numbers beyond the int range are clamped, so a huge
+// position stays on its own side.
+TEST_F(WindowScriptTest, ScriptNumbersOutOfRangeAreClamped) {
+  Run("MakeDialog{ Window{ name='nan', x=0/0, y=0/0, w=0/0, h=20 }, Window{ name='far', x=1e300, w=10, h=10 } }"
+      "gKind = CreateNamedMessage(0/0, 'm').type");
+  EXPECT_EQ(screen_->FindChild("nan")->GetRect(), (TWindowRect{0, 0, 0, 20})) << AllLog();
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().left, INT_MAX - kLayoutMax + 800);
+  EXPECT_EQ(Global("gKind"), "0");
+  Run("SetPosition('far', 0/0, -1/0)");
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().left, 0);
+  EXPECT_EQ(screen_->FindChild("far")->GetRect().top, 600 + INT_MIN);
+}
+
 TEST_F(WindowScriptTest, StyleLookupFollowsTheDefaultStyleChainOnly) {
   Run("gCurrentDefaultStyle = { c = 3, parent = { d = 4 } }  desc = { a = 1, parent = { b = 2 } }");
   lua_pushstring(L_, "desc");
@@ -140,6 +194,34 @@ TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenToCloseWindow) {
   Send(kEventIdle);
   EXPECT_EQ(Global("gResult"), "5") << AllLog();
   EXPECT_EQ(manager_->TopModal(), screen_);
+}
+
+// A window keeps a command from its description table, which the main
+// coroutine built; the command comes back with a message while that same
+// coroutine waits.
+TEST_F(WindowScriptTest, CommandKeptFromALayoutRunsInsideTheWaitingCoroutine) {
+  struct KeepCommand : TWindowCreationHook {
+    void OnWindowCreated(TWindow*, const TWindowStyle& style) override {
+      if (auto f = style.GetFunction("command")) command = std::move(f);
+    }
+    std::unique_ptr<TLuaFunction> command;
+  } hook;
+  script_->SetCreationHook(&hook);
+  AddFile("scripts/cmd.lua",
+          "MakeDialog{ Window{ name='b', w=10, h=10, command=function() gRan = (gRan or 0) + 1 return 'r' end } }");
+  StartMain("DoModal('scripts/cmd.lua')  gDone = true");
+  script_->SetCreationHook(nullptr);
+  ASSERT_NE(hook.command, nullptr) << AllLog();
+  ASSERT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
+  script_->DeliverToScript(std::make_unique<TMessage>(kButtonPress, "b"), std::move(hook.command));
+  EXPECT_EQ(Global("gRan"), "1") << AllLog();
+  Run("gLastName = gLastMessage.name");
+  EXPECT_EQ(Global("gLastName"), "b");
+  EXPECT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
+  // The wait goes on undisturbed and ends with the layer.
+  manager_->CloseModal(manager_->TopModal()->Identifier());
+  Send(kEventIdle);
+  EXPECT_EQ(Global("gDone"), "true") << AllLog();
 }
 
 TEST_F(WindowScriptTest, DeferredCallKeepsItsArguments) {

@@ -89,12 +89,15 @@ end
 function Creating(type, t)
 end
 
+-- A window that could not be made gets no children, no name and no
+-- geometry, and its parent stays the current window.
 function DoWindow(t)
   t.beginGroup = gBeginGroup
   gBeginGroup = 0
-  GenericCreate(t)
-  MakeDialog(t)
-  PopWindow()
+  if GenericCreate(t) then
+    MakeDialog(t)
+    PopWindow()
+  end
 end
 
 function DoDialogCommand(i, f)

@@ -1,5 +1,7 @@
--- Closures made in every kind of loop keep their own variables, also when
--- the body is left with continue or break.
+-- Closures made in every kind of loop keep their own body locals, also when
+-- the body is left with continue or break. The loop variables of both for
+-- forms are shared by the closures: the numeric loop's variable ends one step
+-- past its limit and the generic loop's variables end nil.
 local fs = {}
 for i = 1, 3 do
   local x = i * 10

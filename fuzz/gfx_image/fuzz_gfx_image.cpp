@@ -1,4 +1,4 @@
-// mkdir -p /tmp/image-corpus && build-fuzz/bin/fuzz_gfx_image -max_total_time=600 /tmp/image-corpus fuzz/gfx_anm/seeds
+// mkdir -p /tmp/image-corpus && build-fuzz/bin/fuzz_gfx_image -max_total_time=600 /tmp/image-corpus build-fuzz/fuzz-seeds/gfx_image
 //
 // The PNG, JPEG and JPEG-2000 decoders over arbitrary bytes: a decoded image
 // must fit its canvas.

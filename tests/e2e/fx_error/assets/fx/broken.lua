@@ -1,0 +1,2 @@
+SetNumParticles(10)
+pPosition:Init(dLocus +)
