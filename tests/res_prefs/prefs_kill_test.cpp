@@ -50,6 +50,12 @@ TEST_F(PrefsKill, AKilledSaveLeavesTheOldOrTheNewGenerationWhole) {
       SaveGenerations(onDisk + 1, fds[1]);
     }
     close(fds[1]);
+    // Let one save finish first, so every round makes progress however slow
+    // the machine (or a sanitizer) makes the child; then kill at a random
+    // moment of the saves that follow.
+    int first;
+    ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+    lastDone = first;
     usleep(static_cast<useconds_t>(delayMicros(rng)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
@@ -62,7 +68,6 @@ TEST_F(PrefsKill, AKilledSaveLeavesTheOldOrTheNewGenerationWhole) {
     log_.clear();
     TPrefs prefs(false);
     ASSERT_TRUE(LogLines("TPrefs").empty()) << "kill " << kill << ": " << log_[0];
-    if (lastDone < 0 && !Exists("prefs.dat")) continue;  // killed before its first save
     // At least the newest generation known to be saved (reported, or seen
     // on disk before), at most the one after it that was being written.
     int known = std::max(lastDone, onDisk);
