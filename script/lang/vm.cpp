@@ -80,7 +80,7 @@ static void finishget(lua_State* L, const TValue* t, const TValue* key, const TV
     t = &tv;
     if (ttistable(&tv)) {
       Table* h = hvalue(&tv);
-      const TValue* res = tab_get(h, &kv);
+      const TValue* res = ttisstring(&kv) ? tab_getstr(h, tsvalue(&kv)) : tab_get(h, &kv);
       if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
         *val = *res;
         return;
@@ -925,7 +925,7 @@ newframe:
           L->top = ra + b - 1;
         else if (L->top < ra)
           L->top = ra;
-        if (L->openupval) upval_close(L, base);
+        if (L->openupval && L->openupval->v >= base) upval_close(L, base);
         bool fresh = (ci->state & CIST_FRESH) != 0;
         int nres = ci->nresults;
         // The results go where the function was (as d_poscall does).
