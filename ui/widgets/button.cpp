@@ -208,6 +208,8 @@ void TButton::ApplyState(int state, int previous) {
 void TButton::SetMouseState(int state) {
   int previous = mouseState_;
   mouseState_ = state;
+  if (state == kMouseStateHovered && previous == kMouseStateIdle && GetSettingFlag("verbosedebug"))
+    Log("Button hovered: '%s'", GetName().c_str());
   ApplyState(state, previous);
 }
 
