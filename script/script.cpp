@@ -192,6 +192,11 @@ void TScript::StartCoroutine() {
     Log("lua_resume error: %s", TopMessage(co).c_str());
     lua_settop(co, 0);
   }
+  // A body that returned or failed before its first wait is not resumed.
+  if (!lua_isyielded(co)) {
+    lua_settop(co, 0);
+    Stop();
+  }
 }
 
 int TScript::Resume(int nargs) {

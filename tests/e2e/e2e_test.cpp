@@ -64,6 +64,7 @@ TEST_F(ReplayTest, TitleScreenControlsAllAnswerAndQuitEndsTheGame) {
 TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   EXPECT_EQ(Play("layout_error.replay", "layout_error"), 0) << Err() << Log();
   std::string log = Log();
+  EXPECT_NE(log.find("Switching current directory to: " LK_E2E_DIR "/layout_error"), std::string::npos) << log;
   EXPECT_NE(log.find("broken.lua:3:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Modal layer closed: 'scripts/broken.lua'"), log.rfind("Modal layer closed: 'scripts/broken.lua'"));
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;

@@ -133,6 +133,27 @@ class DeferringScript : public TScript {
   }
 };
 
+// A body that returns or fails before its first wait leaves nothing to
+// resume: the task is not left scheduled.
+TEST_F(ScriptTest, BodyThatEndsBeforeItsFirstWaitIsNotScheduled) {
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"returns", "return function() done = 1 end\n"},
+      {"fails", "return function() error('early') end\n"},
+  };
+  for (const Case& c : cases) {
+    AddFile("scripts/quick.lua", c.body);
+    TScript s;
+    s.RunFile("scripts/quick.lua");
+    EXPECT_FALSE(s.IsSuspended()) << c.what;
+    EXPECT_FALSE(s.ShouldRun(0)) << c.what;
+    if (s.ShouldRun(0)) s.DoTask();
+    EXPECT_FALSE(Logged("cannot resume")) << c.what << AllLog();
+  }
+}
+
 TEST_F(ScriptTest, CallWhileWaitingIsDeferredWithItsArguments) {
   AddFile("scripts/wait.lua", "return function() WaitMs(1000) end\n");
   AddFile("scripts/record.lua", "function Record(a, b) recorded = a .. '+' .. b end\n");
