@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <fstream>
-
 #include "../common/game_process.h"
 
 namespace {
@@ -111,6 +109,13 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
   std::string log = Log();
   EXPECT_NE(log.find("fx/broken.lua:2:"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
+  EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("File @scripts/mainloop.lua\nLine 11"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
 }
 
 }  // namespace
