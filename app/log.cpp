@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,12 +20,16 @@ constexpr const char kWrapMarker[] =
     "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
 
 struct LogState {
-  std::mutex mutex;
+  std::mutex mutex;  // the file state and the listener table
   std::string path;
   unsigned writePosition = 0;
   int memoryCeiling = 0;
   int nextListener = 1;
-  std::map<int, LogListener> listeners;
+  std::map<int, std::shared_ptr<LogListener>> listeners;
+  // Held while listeners run, without the file lock: a listener may log (or
+  // remove a listener) on its own thread, and once RemoveLogListener
+  // returns, no other thread is still inside the removed listener.
+  std::recursive_mutex calling;
 };
 
 LogState& State() {
@@ -72,8 +77,24 @@ void Log(const char* format, ...) {
   va_end(args);
 
   LogState& s = State();
+  {
+    std::lock_guard<std::recursive_mutex> calling(s.calling);
+    std::vector<std::pair<int, std::shared_ptr<LogListener>>> listeners;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      listeners.assign(s.listeners.begin(), s.listeners.end());
+    }
+    for (auto& [id, listener] : listeners) {
+      bool live;
+      {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        live = s.listeners.count(id) != 0;  // an earlier listener may have removed it
+      }
+      if (live) (*listener)(message);
+    }
+  }
+
   std::lock_guard<std::mutex> lock(s.mutex);
-  for (auto& [id, listener] : s.listeners) listener(message);
   if (s.path.empty()) return;
 
   time_t now = time(nullptr);
@@ -120,12 +141,14 @@ int AddLogListener(LogListener listener) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   int id = s.nextListener++;
-  s.listeners[id] = std::move(listener);
+  s.listeners[id] = std::make_shared<LogListener>(std::move(listener));
   return id;
 }
 
 void RemoveLogListener(int id) {
   LogState& s = State();
+  // Waits for calls in progress on other threads.
+  std::lock_guard<std::recursive_mutex> calling(s.calling);
   std::lock_guard<std::mutex> lock(s.mutex);
   s.listeners.erase(id);
 }

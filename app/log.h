@@ -20,7 +20,9 @@ int LogMemoryInUse();
 int LogMemoryPeak();
 
 // Observers see every formatted message (without the time stamp), also when
-// no log file is set. Used by the replay checker and by tests.
+// no log file is set, on the thread that logged it. They run outside the
+// file lock, so a listener may log; calls are serialised among threads.
+// Used by the replay checker and by tests.
 using LogListener = std::function<void(const std::string& message)>;
 int AddLogListener(LogListener listener);
 void RemoveLogListener(int id);

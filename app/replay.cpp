@@ -103,7 +103,10 @@ bool ReadInts(const std::string& rest, int count, int& a, int& b) {
 
 TReplay::TReplay(std::vector<Command> commands, std::string name)
     : commands_(std::move(commands)), name_(std::move(name)) {
-  listener_ = AddLogListener([this](const std::string& line) { logLines_.push_back(line); });
+  listener_ = AddLogListener([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    logLines_.push_back(line);
+  });
 }
 
 TReplay::~TReplay() { RemoveLogListener(listener_); }
@@ -188,8 +191,11 @@ void TReplay::Feed(platform::NativeWindow& window) {
     }
     if (c.name == "expect-log") {
       bool found = false;
-      for (const std::string& l : logLines_) found = found || l.find(c.text) != std::string::npos;
-      if (!found) Fail(c, "no log line contains \"" + c.text + "\"");
+      {
+        std::lock_guard<std::mutex> lock(linesMutex_);
+        for (const std::string& l : logLines_) found = found || l.find(c.text) != std::string::npos;
+      }
+      if (!found) Fail(c, "no log line contains \"" + c.text + "\"");  // logs: outside the lock
       continue;
     }
     if (c.name == "screenshot") {

@@ -10,6 +10,7 @@
 // Blank lines and lines starting with "#" are ignored.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,6 @@ class TReplay {
   bool quitPosted_ = false;
   int failures_ = 0;
   int listener_ = 0;
+  std::mutex linesMutex_;  // lines arrive from every thread that logs
   std::vector<std::string> logLines_;
 };

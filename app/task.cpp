@@ -6,21 +6,34 @@ TAnimTask::TAnimTask(TClock* clock) : clock_(clock) { due = Now(); }
 
 int32_t TAnimTask::Now() const { return clock_ ? clock_->Now() : PlatformTimeMs(); }
 
+namespace {
+
+// Millisecond times wrap: sums and differences are taken modulo 2^32 and
+// read back as signed, so "a - b > 0" means "a is later than b" across the
+// wrap (and no signed overflow occurs).
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrapDiff(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
 bool TAnimTask::ShouldRun(int phase) {
   if (phase == 1) return onDraw;
-  // Signed difference so the wrap of the millisecond counter is harmless.
-  return due != -1 && static_cast<int32_t>(static_cast<uint32_t>(Now()) - static_cast<uint32_t>(due)) >= 0;
+  return due != -1 && WrapDiff(Now(), due) >= 0;
 }
 
 void TAnimTask::Schedule(int32_t delay, bool repeat, bool fromNowFlag, bool catchUpFlag) {
   fromNow = fromNowFlag;
   catchUp = catchUpFlag;
   int32_t base = fromNow ? Now() : (due == -1 ? Now() : due);
-  due = base + delay;
+  due = WrapAdd(base, delay);
   period = repeat ? delay : 0;
 }
 
-int32_t TAnimTask::TimeSinceDue() const { return due == -1 ? -1 : Now() - due; }
+int32_t TAnimTask::TimeSinceDue() const { return due == -1 ? -1 : WrapDiff(Now(), due); }
 
 void TAnimTask::Stop() {
   due = -1;
@@ -32,16 +45,19 @@ void TAnimTask::SetClock(TClock* clock) {
   // the old clock, so due = now - since on the new one.
   int32_t since = TimeSinceDue();
   clock_ = clock;
-  if (due != -1) due = Now() - since;
+  if (due != -1) due = WrapDiff(Now(), since);
 }
 
 bool TAnimTask::DoTask() {
   int32_t now = Now();
-  if (now - due > 1000) due = Now();  // drop a backlog of more than a second
+  if (WrapDiff(now, due) > 1000) due = now;  // drop a backlog of more than a second
   bool result;
-  do {
-    due = fromNow ? now + period : due + period;
+  for (;;) {
+    due = WrapAdd(fromNow ? now : due, period);
     result = Animate();
-  } while (result && catchUp && due < now);
+    // Catch up one period at a time while the task is still scheduled and
+    // behind; without a period (or once stopped) there is nothing to step.
+    if (!result || !catchUp || period <= 0 || due == -1 || WrapDiff(now, due) <= 0) break;
+  }
   return result;
 }

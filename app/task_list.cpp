@@ -26,7 +26,9 @@ bool TTaskList::Contains(const TTask* task) const {
 
 bool TTaskList::Remove(TTask* task) {
   auto it = std::find(tasks_.begin(), tasks_.end(), task);
-  if (it == tasks_.end()) return false;
+  // A task that a Clear during this tick doomed is not handed back: the
+  // list deletes it after the tick.
+  if (it == tasks_.end() || In(pendingDelete_, task)) return false;
   if (iterating_) {
     if (!In(pendingRemoval_, task)) pendingRemoval_.push_back(task);
   } else {
@@ -37,17 +39,20 @@ bool TTaskList::Remove(TTask* task) {
 
 void TTaskList::Tick(int phase) {
   iterating_ = true;
+  // Nothing is unlinked during the tick except by this loop (removals wait
+  // in pendingRemoval_), so the successor is taken after the task ran: a
+  // task appended by the last one still runs in this tick.
   for (auto it = tasks_.begin(); it != tasks_.end();) {
-    auto next = std::next(it);  // taken first: the task may remove itself
     TTask* task = *it;
-    if (!In(pendingRemoval_, task) && !In(pendingDelete_, task) && task->ShouldRun(phase) && !task->DoTask()) {
-      // A finished task that removed itself during DoTask was handed back to
-      // whoever removed it: detach it after the tick, never delete it here.
-      if (!In(pendingRemoval_, task)) {
-        tasks_.erase(it);
-        Drop(pendingDelete_, task);
-        delete task;
-      }
+    bool finished =
+        !In(pendingRemoval_, task) && !In(pendingDelete_, task) && task->ShouldRun(phase) && !task->DoTask();
+    auto next = std::next(it);
+    // A finished task that removed itself during DoTask was handed back to
+    // whoever removed it: detach it after the tick, never delete it here.
+    if (finished && !In(pendingRemoval_, task)) {
+      tasks_.erase(it);
+      Drop(pendingDelete_, task);
+      delete task;
     }
     it = next;
   }
@@ -69,7 +74,9 @@ void TTaskList::Tick(int phase) {
 void TTaskList::Clear() {
   if (iterating_) {
     for (TTask* t : tasks_) {
-      if (!In(pendingRemoval_, t)) pendingRemoval_.push_back(t);
+      // Removed earlier in this tick: it belongs to its remover now.
+      if (In(pendingRemoval_, t)) continue;
+      pendingRemoval_.push_back(t);
       if (!In(pendingDelete_, t)) pendingDelete_.push_back(t);
     }
     return;

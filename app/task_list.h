@@ -16,6 +16,7 @@ class TTaskList {
 
   void Add(TTask* task);  // takes ownership
   // Detaches without deleting; during a tick the detach happens afterwards.
+  // False when the task is not listed or a Clear during this tick doomed it.
   bool Remove(TTask* task);
   void Tick(int phase);
   void Clear();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "app/cheat_code.h"
 #include "app/command_line.h"
@@ -179,13 +181,12 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
     std::string desktop = platform::DesktopFolder();
     data->desktopDirectory = desktop.empty() ? user : desktop;
   }
-  if (auto wd = ParseWorkingDirectory(commandLine)) {
-    Log("Switching current directory to: %s", wd->c_str());
-    platform::ChangeDirectory(*wd);
-  }
+  std::optional<std::string> workingDirectory = ParseWorkingDirectory(commandLine);
+  if (workingDirectory) platform::ChangeDirectory(*workingDirectory);
 
-  // 13. The log.
+  // 13. The log; the switch of directory is its first line, once it is open.
   if (!data->embedded || data->pageHosted) SetLogFolder(data->userDataFolder.c_str());
+  if (workingDirectory) Log("Switching current directory to: %s", workingDirectory->c_str());
 
   // 14. The facade; settings changes now reach the platform.
   auto facade = std::make_unique<TPlatform>(data.get());

@@ -9,9 +9,10 @@ int RawAdapter(lua_State* L) {
 }
 
 void StoreClosure(lua_State* L, const char* name, int tableIndex) {
+  // Raw: a metatable on the table (content's strict globals) is not asked.
   lua_pushstring(L, name);
   lua_insert(L, -2);
-  lua_settable(L, tableIndex);
+  lua_rawset(L, tableIndex);
 }
 
 }  // namespace binding

@@ -137,7 +137,7 @@ std::array<float, 4> TLuaTable::GetFloat4(double index, const std::array<float, 
 int CallWithAlert(lua_State* L, int nargs, int nresults) {
   int base = lua_gettop(L) - nargs;  // the function's position
   lua_pushstring(L, "_ALERT");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   lua_insert(L, base);
   int status = lua_pcall(L, nargs, nresults, base);
   lua_remove(L, base);

@@ -11,8 +11,9 @@
 
 namespace {
 
+// The body of the global "GetClosure"; the engine stores it with a raw set.
 const char kGetClosureSource[] =
-    "function GetClosure( f, ... ) return function() return f( arg[1], arg[2], arg[3], arg[4], arg[5], arg[6] ); "
+    "return function( f, ... ) return function() return f( arg[1], arg[2], arg[3], arg[4], arg[5], arg[6] ); "
     "end; end";
 
 // Restores a state's stack top when a scope ends.
@@ -40,7 +41,7 @@ TScript::TScript(TClock* clock) : TAnimTask(clock) {
   InstallFileLoader(state_);
   lua_pushstring(state_, "_SCRIPT");
   lua_pushlightuserdata(state_, this);
-  lua_settable(state_, LUA_GLOBALSINDEX);
+  lua_rawset(state_, LUA_GLOBALSINDEX);
   Stop();
 }
 
@@ -59,7 +60,7 @@ TScript::~TScript() {
 
 TScript* TScript::FromState(lua_State* L) {
   lua_pushstring(L, "_SCRIPT");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   void* p = lua_islightuserdata(L, -1) ? lua_touserdata(L, -1) : nullptr;
   lua_pop(L, 1);
   return static_cast<TScript*>(p);
@@ -85,7 +86,7 @@ bool TScript::RunFile(const std::string& name) {
   if (status != 0) {
     if (code) error = TopMessage(state_);
     lua_pushstring(state_, "_ALERT");
-    lua_gettable(state_, LUA_GLOBALSINDEX);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
     if (lua_isfunction(state_, -1)) {
       lua_pushlstring(state_, error.data(), error.size());
       lua_pcall(state_, 1, 0, 0);
@@ -124,7 +125,7 @@ void TScript::DoString(const char* text, int length, int nresults) {
     std::string message = "Lua Error: " + interp + "\n\twhen " + stage;
     Log("DoLuaString %s %s", message.c_str(), source.c_str());
     lua_pushstring(state_, "LuaErrorMessage");
-    lua_gettable(state_, LUA_GLOBALSINDEX);
+    lua_rawget(state_, LUA_GLOBALSINDEX);
     if (lua_isfunction(state_, -1)) {
       lua_pushlstring(state_, message.data(), message.size());
       if (lua_pcall(state_, 1, 0, 0) != 0) lua_pop(state_, 1);
@@ -144,13 +145,18 @@ int TScript::RunFunction(int nargs, int nresults) {
     // The coroutine is inside a wait: bind the call into a closure and let
     // the owner run it when the coroutine is ready for it.
     lua_pushstring(L, "GetClosure");
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isnil(L, -1)) {
       lua_pop(L, 1);
-      if (LoadChunk(L, kGetClosureSource, "GetClosure") == 0) lua_call(L, 0, 0);
-      else lua_pop(L, 1);
       lua_pushstring(L, "GetClosure");
-      lua_gettable(L, LUA_GLOBALSINDEX);
+      if (LoadChunk(L, kGetClosureSource, "GetClosure") == 0 && CallWithAlert(L, 0, 1) == 0) {
+        lua_pushvalue(L, -1);
+        lua_insert(L, -3);  // name, function -> function, name, function
+        lua_rawset(L, LUA_GLOBALSINDEX);
+      } else {
+        lua_pop(L, 2);  // the name and the error
+        lua_pushnil(L);
+      }
     }
     lua_insert(L, -(nargs + 2));
     int status = CallWithAlert(L, nargs + 1, 1);
@@ -185,6 +191,11 @@ void TScript::StartCoroutine() {
   if (lua_resume(co, 0) != 0) {
     Log("lua_resume error: %s", TopMessage(co).c_str());
     lua_settop(co, 0);
+  }
+  // A body that returned or failed before its first wait is not resumed.
+  if (!lua_isyielded(co)) {
+    lua_settop(co, 0);
+    Stop();
   }
 }
 
@@ -258,11 +269,11 @@ std::array<float, 4> TScript::PopQuad() {
 void TScript::SetGlobal(const char* name, const std::string& value) {
   lua_pushstring(state_, name);
   lua_pushlstring(state_, value.data(), value.size());
-  lua_settable(state_, LUA_GLOBALSINDEX);
+  lua_rawset(state_, LUA_GLOBALSINDEX);
 }
 
 void TScript::SetGlobal(const char* name, double value) {
   lua_pushstring(state_, name);
   lua_pushnumber(state_, value);
-  lua_settable(state_, LUA_GLOBALSINDEX);
+  lua_rawset(state_, LUA_GLOBALSINDEX);
 }

@@ -52,7 +52,7 @@ int DumpTable(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   std::string text = "Dump Table: \n" + DumpTableListing(L, 1, 2);
   lua_pushstring(L, "DebugOut");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   lua_pushlstring(L, text.data(), text.size());
   lua_call(L, 1, 0);
   return 0;
@@ -61,7 +61,7 @@ int DumpTable(lua_State* L) {
 void SetFunction(lua_State* L, const char* name, lua_CFunction fn) {
   lua_pushstring(L, name);
   lua_pushcfunction(L, fn);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ bool TFXWindow::CallEffect(const char* function, const double* numbers, int coun
   if (!sprite_) return false;
   lua_State* L = sprite_->System().GetState();
   if (!L) return false;
+  sprite_->System().MakeCurrent();
   int top = lua_gettop(L);
   lua_getglobal(L, function);
   if (!lua_isfunction(L, -1)) {

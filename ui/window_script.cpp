@@ -148,13 +148,13 @@ void TWindowScript::DeliverToScript(std::unique_ptr<TMessage> message, std::uniq
   if (message) {
     lua_pushstring(L, "gMessageToQueue");
     PushMessageValue(L, std::move(message));
-    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, LUA_GLOBALSINDEX);
     DoString("table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;");
   }
   if (command) {
     lua_pushstring(L, "gMessageCommand");
     command->Push(L);
-    lua_settable(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, LUA_GLOBALSINDEX);
     DoString("table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;");
   }
   lua_settop(L, top);

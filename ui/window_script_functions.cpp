@@ -288,7 +288,7 @@ int HandleGetMessage(lua_State* L) {
   else s->Stop();
   s->SetWaitState(TWindowScript::kWaitingForMessage);
   lua_pushstring(L, "gYieldResult");
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   return lua_yield(L, 1);
 }
 

@@ -25,7 +25,7 @@ int TWindowStyle::Push(const char* key) const {
     lua_pop(L_, 1);
   }
   lua_pushstring(L_, "gCurrentDefaultStyle");
-  lua_gettable(L_, LUA_GLOBALSINDEX);
+  lua_rawget(L_, LUA_GLOBALSINDEX);
   for (int depth = 0; depth < kMaxStyleDepth && lua_istable(L_, -1); ++depth) {
     lua_pushstring(L_, key);
     lua_gettable(L_, -2);

@@ -52,6 +52,8 @@ BENCHMARK_CAPTURE(RunProgram, strings, "strings")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(RunProgram, methods, "methods")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunProgram, closures, "closures")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunProgram, coroutines, "coroutines")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, hashtables, "hashtables")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunProgram, arrays, "arrays")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

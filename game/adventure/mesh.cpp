@@ -71,10 +71,6 @@ struct tMesh::Index {
 
   int CellX(double x) const { return std::clamp(static_cast<int>(std::floor((x - minX) / cellW)), 0, nx - 1); }
   int CellY(double y) const { return std::clamp(static_cast<int>(std::floor((y - minY) / cellH)), 0, ny - 1); }
-  int CellXUnclamped(double x) const {
-    double c = std::floor((x - minX) / cellW);
-    return static_cast<int>(std::clamp(c, -1.0, double(nx)));
-  }
 
   void Setup(const std::vector<TVec2>& verts, size_t items) {
     double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
@@ -114,12 +110,12 @@ struct tMesh::Index {
       for (int cx = cx0; cx <= cx1; ++cx) fn(cy * nx + cx);
   }
 
-  // Visits every cell a segment may touch (one extra cell each side per
-  // row), after clipping the segment to the grid.
+  // Visits every cell within `margin` of a segment, after clipping the
+  // segment to the grid (grown by the margin).
   template <class Fn>
-  void ForCellsOnSegment(TVec2 a, TVec2 b, Fn&& fn) const {
+  void ForCellsOnSegment(TVec2 a, TVec2 b, double margin, Fn&& fn) const {
     double ax = a.x, ay = a.y, bx = b.x, by = b.y;
-    double gx0 = minX, gy0 = minY, gx1 = minX + cellW * nx, gy1 = minY + cellH * ny;
+    double gx0 = minX - margin, gy0 = minY - margin, gx1 = minX + cellW * nx + margin, gy1 = minY + cellH * ny + margin;
     // Clip to the grid rectangle (Liang-Barsky).
     double t0 = 0, t1 = 1, dx = bx - ax, dy = by - ay;
     auto clip = [&](double p, double q) {
@@ -136,27 +132,20 @@ struct tMesh::Index {
     };
     if (!clip(-dx, ax - gx0) || !clip(dx, gx1 - ax) || !clip(-dy, ay - gy0) || !clip(dy, gy1 - ay)) return;
     double sx = ax + t0 * dx, sy = ay + t0 * dy, ex = ax + t1 * dx, ey = ay + t1 * dy;
-    int row0 = CellY(std::min(sy, ey)), row1 = CellY(std::max(sy, ey));
+    int row0 = CellY(std::min(sy, ey) - margin), row1 = CellY(std::max(sy, ey) + margin);
     for (int row = row0; row <= row1; ++row) {
-      double lo, hi;
-      if (row0 == row1 || ey == sy) {
-        lo = std::min(sx, ex);
-        hi = std::max(sx, ex);
-      } else {
-        double ry0 = minY + row * cellH, ry1 = ry0 + cellH;
+      // The segment's x extent within the row's band (grown by the margin).
+      double lo = std::min(sx, ex), hi = std::max(sx, ex);
+      if (ey != sy) {
+        double ry0 = minY + row * cellH - margin, ry1 = minY + (row + 1) * cellH + margin;
         double u0 = std::clamp((ry0 - sy) / (ey - sy), 0.0, 1.0);
         double u1 = std::clamp((ry1 - sy) / (ey - sy), 0.0, 1.0);
         double xa = sx + u0 * (ex - sx), xb = sx + u1 * (ex - sx);
         lo = std::min(xa, xb);
         hi = std::max(xa, xb);
       }
-      int c0 = std::max(CellXUnclamped(lo) - 1, 0), c1 = std::min(CellXUnclamped(hi) + 1, nx - 1);
+      int c0 = CellX(lo - margin), c1 = CellX(hi + margin);
       for (int cx = c0; cx <= c1; ++cx) fn(row * nx + cx);
-      // One row above and below as well, for points right at a row border.
-      if (row == row0 && row > 0)
-        for (int cx = c0; cx <= c1; ++cx) fn((row - 1) * nx + cx);
-      if (row == row1 && row + 1 < ny)
-        for (int cx = c0; cx <= c1; ++cx) fn((row + 1) * nx + cx);
     }
   }
 };
@@ -644,7 +633,8 @@ bool tMesh::LineOfSightMesh(TVec2 a, TVec2 b) const {
     std::fill(ix.edgeStamp.begin(), ix.edgeStamp.end(), 0);
     ix.stamp = 1;
   }
-  ix.ForCellsOnSegment(a, b, [&](int cell) {
+  // The margin covers rounding and the corners' distance to the line.
+  ix.ForCellsOnSegment(a, b, 2 * kCornerOnLine, [&](int cell) {
     if (blocked) return;
     for (int e : ix.edgeCells[cell]) {
       if (ix.edgeStamp[e] == ix.stamp) continue;
@@ -765,11 +755,15 @@ bool tMesh::FindCornerWaypoint(TVec2 actor, TVec2 target, TVec2& waypoint, std::
     corner[c.node] = &c;
   }
   std::vector<int> fromP;
-  std::vector<uint8_t> seesG(count, 0);
-  for (size_t n = 2; n < count; ++n) {
+  for (size_t n = 2; n < count; ++n)
     if (LineOfSightMesh(P, position[n])) fromP.push_back(static_cast<int>(n));
-    if (LineOfSightMesh(G, position[n])) seesG[n] = 1;
-  }
+  // Whether a corner sees the target is asked only of expanded corners.
+  std::vector<uint8_t> seesG(count, 0);  // 0 not asked, 1 yes, 2 no
+  auto seesTarget = [&](int n) {
+    if (n < 2) return false;
+    if (!seesG[n]) seesG[n] = LineOfSightMesh(G, position[n]) ? 1 : 2;
+    return seesG[n] == 1;
+  };
   AStar search(count);
   for (size_t n = 0; n < count; ++n) search.h[n] = NodeDistance(position[n], G);
   search.Open(0, 0.0f, -1);
@@ -781,7 +775,7 @@ bool tMesh::FindCornerWaypoint(TVec2 actor, TVec2 target, TVec2& waypoint, std::
     }
     const std::vector<int>& next = current == 0 ? fromP : corner[current]->visible;
     for (int n : next) search.Relax(n, current, NodeDistance(position[current], position[n]));
-    if (seesG[current]) search.Relax(1, current, NodeDistance(position[current], G));
+    if (seesTarget(current)) search.Relax(1, current, NodeDistance(position[current], G));
   }
   if (!found) return false;
   std::vector<int> chain;  // from the target back to the first waypoint

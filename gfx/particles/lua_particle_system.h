@@ -76,6 +76,10 @@ class TLuaParticleSystem {
 
   float GetAlpha() const { return alpha_; }
   void SetAlpha(float alpha) { alpha_ = alpha; }
+  // Makes the effect functions of the state act on this system (the state
+  // may be shared); done by Load and Update, and needed before calling an
+  // effect's function from outside.
+  void MakeCurrent() const;
   void SetHost(TParticleHost* host) { host_ = host; }
   TParticleHost* Host() const { return host_; }
 
@@ -137,7 +141,6 @@ class TLuaParticleSystem {
 
   void Register();
   void RunLibrary();
-  void MakeCurrent() const;
   void RebuildPrograms();
   void BuildProgram(const std::vector<TStreamEntry>& stream, Program& program);
   // Runs `program` over the records of `lanes` particles (at most

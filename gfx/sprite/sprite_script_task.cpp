@@ -9,7 +9,7 @@ int TSpriteScriptTask::Start(const std::string& name) {
   lua_State* L = GetState();
   lua_settop(L, 0);
   lua_pushlstring(L, name.data(), name.size());
-  lua_gettable(L, LUA_GLOBALSINDEX);
+  lua_rawget(L, LUA_GLOBALSINDEX);
   return ResumeCoroutine(0);
 }
 

@@ -462,6 +462,17 @@ static int luaB_require(lua_State* L) {
   }
 }
 
+// loadlib as Lua 5.0 gives it where native libraries cannot be loaded:
+// scripts never load native code into the game.
+static int luaB_loadlib(lua_State* L) {
+  luaL_checkstring(L, 1);
+  luaL_checkstring(L, 2);
+  lua_pushnil(L);
+  lua_pushliteral(L, "dynamic libraries not enabled; check your Lua installation");
+  lua_pushliteral(L, "absent");
+  return 3;
+}
+
 static const luaL_reg base_funcs[] = {{"error", luaB_error},
                                       {"getmetatable", luaB_getmetatable},
                                       {"setmetatable", luaB_setmetatable},
@@ -488,6 +499,7 @@ static const luaL_reg base_funcs[] = {{"error", luaB_error},
                                       {"dofile", luaB_dofile},
                                       {"loadstring", luaB_loadstring},
                                       {"require", luaB_require},
+                                      {"loadlib", luaB_loadlib},
                                       {nullptr, nullptr}};
 
 // Coroutines.

@@ -25,7 +25,17 @@ int math_atan2(lua_State* L) {
 int math_ceil(lua_State* L) { lua_pushnumber(L, std::ceil(luaL_checknumber(L, 1))); return 1; }
 int math_floor(lua_State* L) { lua_pushnumber(L, std::floor(luaL_checknumber(L, 1))); return 1; }
 int math_mod(lua_State* L) {
-  lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+  lua_Number a = luaL_checknumber(L, 1), b = luaL_checknumber(L, 2);
+  // Whole operands: the integer remainder is fmod's result (same sign as the
+  // dividend, -0 kept) and much faster.
+  if (a > -9e15 && a < 9e15 && b > -9e15 && b < 9e15) {
+    int64_t ia = (int64_t)a, ib = (int64_t)b;
+    if ((lua_Number)ia == a && (lua_Number)ib == b && ib != 0) {
+      lua_pushnumber(L, std::copysign((lua_Number)(ia % ib), a));
+      return 1;
+    }
+  }
+  lua_pushnumber(L, std::fmod(a, b));
   return 1;
 }
 int math_sqrt(lua_State* L) { lua_pushnumber(L, std::sqrt(luaL_checknumber(L, 1))); return 1; }

@@ -94,6 +94,8 @@ struct LuaThrow {
 
 // Memory accounting.
 void* mem_alloc(lua_State* L, size_t size);
+// Resizes a block from mem_alloc; on failure the block is left as it was.
+void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size);
 void mem_free(lua_State* L, void* p, size_t size);
 void gc_account(lua_State* L, ptrdiff_t delta);
 [[noreturn]] void mem_error(lua_State* L);
@@ -113,7 +115,18 @@ Table* tab_new(lua_State* L, int narray, int lnhash);
 void tab_free(lua_State* L, Table* t);
 const TValue* tab_get(Table* t, const TValue* key);
 const TValue* tab_getnum(Table* t, int key);
-const TValue* tab_getstr(Table* t, TString* key);
+// Lookup by string key, inline for the virtual machine's field accesses.
+inline const TValue* tab_getstr(Table* t, TString* key) {
+  if (t->nodecap == 0) return &g_nilobject;
+  uint32_t mask = (uint32_t)t->nodecap - 1;
+  uint32_t i = key->hash & mask;
+  for (;;) {
+    const Node* n = &t->node[i];
+    if (n->key.v.gc == key && n->key.tt == key->tt) return &n->val;
+    if (n->key.tt == LUA_TNIL) return &g_nilobject;
+    i = (i + 1) & mask;
+  }
+}
 // Slot for `key`, created when missing (key must not be nil or NaN).
 TValue* tab_set(lua_State* L, Table* t, const TValue* key);
 TValue* tab_setnum(lua_State* L, Table* t, int key);

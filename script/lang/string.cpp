@@ -18,6 +18,15 @@ void* mem_alloc(lua_State* L, size_t size) {
   return p;
 }
 
+void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size) {
+  global_State* g = G(L);
+  if (size > oldsize && g->memlimit && g->totalbytes + (size - oldsize) > g->memlimit && !g->gcrunning) mem_error(L);
+  void* np = std::realloc(p, size ? size : 1);
+  if (!np) mem_error(L);
+  g->totalbytes = g->totalbytes - oldsize + size;
+  return np;
+}
+
 void mem_free(lua_State* L, void* p, size_t size) {
   std::free(p);
   G(L)->totalbytes -= size;
@@ -193,7 +202,29 @@ void chunkid(char* out, const char* source, size_t bufflen) {
   }
 }
 
-void number2str(lua_Number n, char* buf) { std::snprintf(buf, 32, "%.14g", n); }
+// "%.14g", with whole numbers of up to 14 digits (which it prints exactly,
+// without exponent) written directly: they are the common case when numbers
+// become strings, and the general formatter is slow.
+void number2str(lua_Number n, char* buf) {
+  if (n > -1e14 && n < 1e14) {
+    int64_t i = (int64_t)n;
+    if ((lua_Number)i == n && (i != 0 || !std::signbit(n))) {
+      char tmp[16];
+      int len = 0;
+      uint64_t u = i < 0 ? 0 - (uint64_t)i : (uint64_t)i;
+      do {
+        tmp[len++] = (char)('0' + u % 10);
+        u /= 10;
+      } while (u);
+      char* p = buf;
+      if (i < 0) *p++ = '-';
+      while (len) *p++ = tmp[--len];
+      *p = '\0';
+      return;
+    }
+  }
+  std::snprintf(buf, 32, "%.14g", n);
+}
 
 const char* pushvfstring(lua_State* L, const char* fmt, va_list argp) {
   std::string out;

@@ -92,18 +92,6 @@ static inline const TValue* hashget(Table* t, const TValue* key) {
   }
 }
 
-const TValue* tab_getstr(Table* t, TString* key) {
-  if (t->nodecap == 0) return &g_nilobject;
-  uint32_t mask = (uint32_t)t->nodecap - 1;
-  uint32_t i = key->hash & mask;
-  for (;;) {
-    Node* n = &t->node[i];
-    if (n->key.v.gc == key && n->key.tt == key->tt) return &n->val;
-    if (n->key.tt == LUA_TNIL) return &g_nilobject;
-    i = (i + 1) & mask;
-  }
-}
-
 static const TValue* hashnum_get(Table* t, int key) {
   TValue k;
   setnvalue(&k, key);
@@ -197,10 +185,6 @@ static void rehash(lua_State* L, Table* t, const TValue* extrakey) {
 void tab_resize(lua_State* L, Table* t, int nasize, int nhsize) {
   if (nasize < 0) nasize = 0;
   if (nhsize < 0) nhsize = 0;
-  int oldasize = t->sizearray;
-  TValue* oldarray = t->array;
-  Node* oldnode = t->node;
-  int oldcap = t->nodecap;
   // New hash part sized so that at most three quarters of it are used.
   int cap = 0;
   if (nhsize > 0) {
@@ -210,13 +194,26 @@ void tab_resize(lua_State* L, Table* t, int nasize, int nhsize) {
       cap *= 2;
     }
   }
-  TValue* newarray = nasize ? static_cast<TValue*>(mem_alloc(L, sizeof(TValue) * nasize)) : nullptr;
+  // A growing array part is reallocated in place: large blocks then grow
+  // without a copy or fresh pages. The table stays whole if a later
+  // allocation fails.
+  if (nasize > t->sizearray) {
+    t->array = static_cast<TValue*>(mem_realloc(L, t->array, sizeof(TValue) * t->sizearray, sizeof(TValue) * nasize));
+    for (int i = t->sizearray; i < nasize; i++) setnilvalue(&t->array[i]);
+    t->sizearray = nasize;
+  }
+  int oldasize = t->sizearray;
+  TValue* oldarray = t->array;
+  Node* oldnode = t->node;
+  int oldcap = t->nodecap;
+  TValue* newarray = oldarray;
+  if (nasize < oldasize) newarray = nasize ? static_cast<TValue*>(mem_alloc(L, sizeof(TValue) * nasize)) : nullptr;
   Node* newnode = const_cast<Node*>(&g_dummynode);
   if (cap) {
     try {
       newnode = static_cast<Node*>(mem_alloc(L, sizeof(Node) * cap));
     } catch (...) {
-      if (newarray) mem_free(L, newarray, sizeof(TValue) * nasize);
+      if (newarray != oldarray && newarray) mem_free(L, newarray, sizeof(TValue) * nasize);
       throw;
     }
     for (int i = 0; i < cap; i++) {
@@ -224,9 +221,8 @@ void tab_resize(lua_State* L, Table* t, int nasize, int nhsize) {
       setnilvalue(&newnode[i].val);
     }
   }
-  int keep = oldasize < nasize ? oldasize : nasize;
-  for (int i = 0; i < keep; i++) newarray[i] = oldarray[i];
-  for (int i = keep; i < nasize; i++) setnilvalue(&newarray[i]);
+  if (newarray != oldarray)
+    for (int i = 0; i < nasize; i++) newarray[i] = oldarray[i];
   t->array = newarray;
   t->sizearray = nasize;
   t->node = newnode;
@@ -240,7 +236,7 @@ void tab_resize(lua_State* L, Table* t, int nasize, int nhsize) {
     Node* old = &oldnode[i];
     if (old->key.tt != LUA_TNIL && old->key.tt != LUA_TDEADKEY && !ttisnil(&old->val)) *tab_set(L, t, &old->key) = old->val;
   }
-  if (oldarray) mem_free(L, oldarray, sizeof(TValue) * oldasize);
+  if (newarray != oldarray && oldarray) mem_free(L, oldarray, sizeof(TValue) * oldasize);
   if (oldcap) mem_free(L, oldnode, sizeof(Node) * oldcap);
 }
 

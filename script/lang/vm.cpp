@@ -80,7 +80,7 @@ static void finishget(lua_State* L, const TValue* t, const TValue* key, const TV
     t = &tv;
     if (ttistable(&tv)) {
       Table* h = hvalue(&tv);
-      const TValue* res = tab_get(h, &kv);
+      const TValue* res = ttisstring(&kv) ? tab_getstr(h, tsvalue(&kv)) : tab_get(h, &kv);
       if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
         *val = *res;
         return;
@@ -249,6 +249,24 @@ bool v_equalval(lua_State* L, const TValue* t1, const TValue* t2) {
   return !l_isfalse(&res);
 }
 
+// Text of a byte-string operand of a concatenation: a string, or a number
+// formatted into `nb` (numbers are not interned on the way); false for
+// anything else.
+static inline bool concatpiece(const TValue* o, char* nb, const char** p, size_t* len) {
+  if (ttisstring(o)) {
+    *p = tsvalue(o)->data();
+    *len = tsvalue(o)->len;
+    return true;
+  }
+  if (ttisnumber(o)) {
+    number2str(nvalue(o), nb);
+    *p = nb;
+    *len = std::strlen(nb);
+    return true;
+  }
+  return false;
+}
+
 // Concatenates base[last-total+1 .. last] into base[last-total+1].
 void v_concat(lua_State* L, int total, int last) {
   do {
@@ -264,10 +282,47 @@ void v_concat(lua_State* L, int total, int last) {
         break;
       }
     }
-    auto convert = [&](TValue* o) -> bool {
-      if (wide) return ttiswstring(o) || v_towstring(L, o);
-      return ttisstring(o) || v_tostring(L, o);
-    };
+    char nb[32];
+    const char* piece;
+    size_t plen;
+    if (!wide) {
+      if (!concatpiece(top - 2, nb, &piece, &plen) || !concatpiece(top - 1, nb, &piece, &plen)) {
+        TValue res;
+        if (!call_binTM(L, top - 2, top - 1, &res, TM_CONCAT)) {
+          top = L->base + last + 1;
+          g_concaterror(L, top - 2, top - 1);
+        }
+        top = L->base + last + 1;
+        top[-2] = res;
+      } else {
+        // The longest run of operands that are strings or numbers, joined
+        // in one buffer.
+        size_t tl = 0;
+        concatpiece(top - 1, nb, &piece, &plen);
+        tl += plen;
+        concatpiece(top - 2, nb, &piece, &plen);
+        tl += plen;
+        while (n < total && concatpiece(top - n - 1, nb, &piece, &plen)) {
+          tl += plen;
+          n++;
+        }
+        if (tl > 0x7ffffff0u) g_runerror(L, "string size overflow");
+        if (G(L)->memlimit && tl > G(L)->memlimit) mem_error(L);
+        std::string& buf = G(L)->buff;
+        buf.resize(tl);
+        size_t pos = 0;
+        for (int j = n; j > 0; j--) {
+          concatpiece(top - j, nb, &piece, &plen);
+          if (plen) std::memcpy(&buf[pos], piece, plen);
+          pos += plen;
+        }
+        setsvalue(top - n, str_new(L, buf.data(), tl));
+      }
+      total -= n - 1;
+      last -= n - 1;
+      continue;
+    }
+    auto convert = [&](TValue* o) -> bool { return ttiswstring(o) || v_towstring(L, o); };
     if (!convert(top - 2) || !convert(top - 1)) {
       TValue res;
       if (!call_binTM(L, top - 2, top - 1, &res, TM_CONCAT)) {
@@ -283,27 +338,15 @@ void v_concat(lua_State* L, int total, int last) {
         n++;
       }
       if (tl > 0x7ffffff0u) g_runerror(L, "string size overflow");
-      if (G(L)->memlimit && tl * (wide ? 2 : 1) > G(L)->memlimit) mem_error(L);
-      if (wide) {
-        std::vector<lua_WChar> buf(tl);
-        size_t pos = 0;
-        for (int j = n; j > 0; j--) {
-          TString* s = tsvalue(top - j);
-          if (s->len) std::memcpy(buf.data() + pos, s->wdata(), s->len * sizeof(lua_WChar));
-          pos += s->len;
-        }
-        setsvalue(top - n, wstr_new(L, buf.data(), tl));
-      } else {
-        std::string& buf = G(L)->buff;
-        buf.resize(tl);
-        size_t pos = 0;
-        for (int j = n; j > 0; j--) {
-          TString* s = tsvalue(top - j);
-          if (s->len) std::memcpy(&buf[pos], s->data(), s->len);
-          pos += s->len;
-        }
-        setsvalue(top - n, str_new(L, buf.data(), tl));
+      if (G(L)->memlimit && tl * 2 > G(L)->memlimit) mem_error(L);
+      std::vector<lua_WChar> buf(tl);
+      size_t pos = 0;
+      for (int j = n; j > 0; j--) {
+        TString* s = tsvalue(top - j);
+        if (s->len) std::memcpy(buf.data() + pos, s->wdata(), s->len * sizeof(lua_WChar));
+        pos += s->len;
       }
+      setsvalue(top - n, wstr_new(L, buf.data(), tl));
     }
     total -= n - 1;
     last -= n - 1;
@@ -587,6 +630,12 @@ newframe:
             *const_cast<TValue*>(slot) = *rc;
             NEXT();
           }
+          // A new string key in a table without "__newindex" goes straight in.
+          if (ttisstring(rb) && fasttm(L, h->metatable, TM_NEWINDEX) == nullptr) {
+            savepc();
+            *tab_setstr(L, h, tsvalue(rb)) = *rc;
+            NEXT();
+          }
         }
         TValue kv = *rb;
         Protect(v_settable(L, ra, &kv, rc));
@@ -804,6 +853,28 @@ newframe:
         else if (L->top <= ra)
           L->top = ra + 1;  // arguments up to a top below the function: none
         savepc();
+        // A script function with fixed parameters, room on the stack and in
+        // the call records and no step limit gets its frame here, as
+        // d_precall would set it up, without the call.
+        if (ttisfunction(ra) && !clvalue(ra)->isC && G(L)->steplimit < 0 && L->ci + 1 < L->end_ci) {
+          Proto* p = static_cast<LClosure*>(clvalue(ra))->p;
+          if (!p->is_vararg &&
+              (char*)L->stack_last - (char*)L->top > (ptrdiff_t)(p->maxstacksize + 1) * (ptrdiff_t)sizeof(TValue)) {
+            TValue* nbase = ra + 1;
+            TValue* lim = nbase + p->numparams;
+            if (L->top > lim) L->top = lim;  // extra arguments are dropped
+            CallInfo* nci = ++L->ci;
+            nci->func = ra;
+            L->base = nci->base = nbase;
+            nci->top = nbase + p->maxstacksize;
+            nci->savedpc = p->code.data();
+            nci->nresults = nresults;
+            nci->state = CIST_LUA;
+            for (TValue* st = L->top; st < nci->top; st++) setnilvalue(st);
+            L->top = nci->top;
+            goto newframe;
+          }
+        }
         switch (d_precall(L, ra, nresults)) {
           case PCRLUA:
             goto newframe;
@@ -854,12 +925,22 @@ newframe:
           L->top = ra + b - 1;
         else if (L->top < ra)
           L->top = ra;
-        if (L->openupval) upval_close(L, base);
+        if (L->openupval && L->openupval->v >= base) upval_close(L, base);
         bool fresh = (ci->state & CIST_FRESH) != 0;
         int nres = ci->nresults;
-        d_poscall(L, nres, ra);
+        // The results go where the function was (as d_poscall does).
+        TValue* res = ci->func;
+        L->ci = --ci;
+        L->base = ci->base;
+        int wanted = nres;
+        while (wanted != 0 && ra < L->top) {
+          *res++ = *ra++;
+          wanted--;
+        }
+        while (wanted-- > 0) setnilvalue(res++);
+        L->top = res;
         if (fresh) return;
-        if (nres >= 0) L->top = L->ci->top;
+        if (nres >= 0) L->top = ci->top;
         goto newframe;
       }
       L_OP_FORLOOP: {

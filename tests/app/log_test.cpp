@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -96,6 +97,19 @@ TEST_F(LogTest, WrapsToHalfWayWithMarker) {
   EXPECT_EQ(text.find("wrapped"), 51200u + kMarker.size() + 26);
   // Older text past the new position is left in place (not truncated).
   EXPECT_NE(text.find("at-limit"), std::string::npos);
+}
+
+// A listener that logs is called again for its own line instead of
+// deadlocking on the log's lock.
+TEST_F(LogTest, ListenerMayLog) {
+  std::vector<std::string> seen;
+  int id = AddLogListener([&](const std::string& m) {
+    seen.push_back(m);
+    if (m == "outer") Log("from the listener");
+  });
+  Log("outer");
+  RemoveLogListener(id);
+  EXPECT_EQ(seen, (std::vector<std::string>{"outer", "from the listener"}));
 }
 
 TEST_F(LogTest, ListenersSeeMessagesWithoutAFile) {

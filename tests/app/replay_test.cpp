@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/log.h"
 #include "platform/native_window.h"
 #include "platform/time.h"
@@ -124,6 +127,28 @@ TEST_F(ReplayTest, ExpectLogChecksLinesSoFarAndEndOfScriptQuits) {
   auto msgs = Drain();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].kind, MsgKind::Quit);
+}
+
+// Other threads log while the replay checks its expectations; the sanitizer
+// tree reports an unguarded list.
+TEST_F(ReplayTest, ExpectLogReadsLinesThatOtherThreadsAppend) {
+  std::string script;
+  for (int i = 0; i < 300; ++i) script += "expect-log from the worker\n";
+  std::string error;
+  auto replay = TReplay::Parse(script, "r", error);
+  ASSERT_TRUE(replay) << error;
+  std::atomic<bool> stop{false}, started{false};
+  std::thread worker([&] {
+    while (!stop) {
+      Log("from the worker");
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  replay->Feed(*window_);
+  stop = true;
+  worker.join();
+  EXPECT_EQ(replay->Failures(), 0);
 }
 
 TEST_F(ReplayTest, ScreenshotWithoutARendererFails) {

@@ -103,6 +103,43 @@ TEST(TaskList, ClearDuringATickDeletesEverythingAfterwards) {
   EXPECT_EQ(list.Size(), 0u);
 }
 
+TEST(TaskList, TaskAddedByTheLastTaskRunsInThatTick) {
+  int deleted = 0, added = 0;
+  TTaskList list;
+  list.Add(new Counted(
+      [&] {
+        if (list.Size() == 1) list.Add(new Counted([&] { ++added; return true; }, &deleted));
+        return true;
+      },
+      &deleted));
+  list.Tick(0);
+  EXPECT_EQ(added, 1);
+}
+
+// A task handed back by Remove belongs to whoever removed it: a Clear later
+// in the same tick must not delete it, and Remove cannot hand back a task
+// that Clear already doomed.
+TEST(TaskList, ClearDuringATickLeavesTasksRemovedEarlierToTheirRemover) {
+  int deleted = 0;
+  TTaskList list;
+  Counted* removed = new Counted([] { return true; }, &deleted);
+  Counted* doomed = new Counted([] { return true; }, &deleted);
+  list.Add(new Counted(
+      [&] {
+        EXPECT_TRUE(list.Remove(removed));
+        list.Clear();
+        EXPECT_FALSE(list.Remove(doomed));
+        return true;
+      },
+      &deleted));
+  list.Add(removed);
+  list.Add(doomed);
+  list.Tick(0);
+  EXPECT_EQ(list.Size(), 0u);
+  EXPECT_EQ(deleted, 2);  // the clearing task and the doomed one
+  if (deleted == 2) delete removed;
+}
+
 struct Stepper : TAnimTask {
   int animations = 0;
   using TAnimTask::TAnimTask;
@@ -131,6 +168,53 @@ TEST_F(VirtualTimeTest, BacklogOverOneSecondRunsOnceFromNow) {
   task.DoTask();
   EXPECT_EQ(task.animations, 1);
   EXPECT_EQ(task.due, now + 100);
+}
+
+// Catching up stops when there is no period to step by or the work stopped
+// the task; otherwise it would never reach the present.
+TEST_F(VirtualTimeTest, CatchUpEndsWithoutAPeriodOrWhenTheTaskStops) {
+  struct Case {
+    const char* what;
+    int32_t delay;
+    bool repeat;
+    bool stopInAnimate;
+    int wantAnimations;
+    bool wantScheduled;
+  } cases[] = {
+      {"one-shot", 100, false, false, 1, true},
+      {"zero period", 0, true, false, 1, true},
+      {"stopped by its work", 100, true, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    struct Stopping : TAnimTask {
+      int animations = 0;
+      bool stop = false;
+      bool Animate() override {
+        if (++animations > 100) return false;  // a runaway loop ends the test
+        if (stop) Stop();
+        return true;
+      }
+    } task;
+    task.stop = c.stopInAnimate;
+    task.Schedule(c.delay, c.repeat, false, true);
+    platform::AdvanceVirtualTime(c.delay + 600);
+    ASSERT_TRUE(task.ShouldRun(0)) << c.what;
+    task.DoTask();
+    EXPECT_EQ(task.animations, c.wantAnimations) << c.what;
+    EXPECT_EQ(task.due != -1, c.wantScheduled) << c.what;
+  }
+}
+
+// Catching up across the wrap of the millisecond counter.
+TEST_F(VirtualTimeTest, CatchUpSurvivesTheCounterWrap) {
+  platform::SetVirtualTime(0x7FFFFF00u);
+  SetPlatformTimeBase(0);  // 256 ms before the signed counter wraps
+  Stepper task;
+  task.Schedule(100, true, false, true);  // due 156 ms before the wrap
+  platform::AdvanceVirtualTime(100 + 400);
+  task.DoTask();
+  EXPECT_EQ(task.animations, 4);
+  EXPECT_EQ(task.TimeSinceDue(), 0);  // caught up to the present
 }
 
 TEST_F(VirtualTimeTest, UnscheduledTaskNeverRunsAndDrawPhaseFollowsTheFlag) {

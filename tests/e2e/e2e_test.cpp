@@ -42,9 +42,29 @@ TEST_F(ReplayTest, DemoDialogAnswersKeysAndClicksAndQuits) {
   EXPECT_LT(lastQuestion, end);
 }
 
+TEST_F(ReplayTest, TitleScreenControlsAllAnswerAndQuitEndsTheGame) {
+  // The game runs in its own folder: screenshots go to this test's folder.
+  std::string script = ReadAll(LK_E2E_DIR "/title_screen.replay");
+  ASSERT_FALSE(script.empty());
+  for (size_t at = script.find("\nscreenshot "); at != std::string::npos; at = script.find("\nscreenshot ", at + 1))
+    script.insert(at + 12, dir_ + "/");
+  std::ofstream(dir_ + "/title_screen.replay") << script;
+  std::string args = "--headless --multiple --replay=" + dir_ + "/title_screen.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  // The round button's corner is outside its mask: one press only.
+  EXPECT_EQ(log.find("Button pressed: 'lantern'"), log.rfind("Button pressed: 'lantern'"));
+  EXPECT_LT(log.find("Button pressed: 'quit'"), log.find("Game main loop ended"));
+  for (const char* shot : {"title_hovered.png", "title_pressed.png", "title_link_hovered.png", "title_edited.png"})
+    EXPECT_GT(ReadAll(dir_ + "/" + shot).size(), 1000u) << shot;
+}
+
 TEST_F(ReplayTest, BrokenLayoutIsReportedAndTheGameGoesOn) {
   EXPECT_EQ(Play("layout_error.replay", "layout_error"), 0) << Err() << Log();
   std::string log = Log();
+  EXPECT_NE(log.find("Switching current directory to: " LK_E2E_DIR "/layout_error"), std::string::npos) << log;
   EXPECT_NE(log.find("broken.lua:3:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Modal layer closed: 'scripts/broken.lua'"), log.rfind("Modal layer closed: 'scripts/broken.lua'"));
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
@@ -92,12 +112,19 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
-TEST_F(ReplayTest, WalkDemoWalksToThePondsRimAndLeavesWithQ) {
+TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
   EXPECT_EQ(Play("walk_demo.replay"), 0) << Err() << Log();
   std::string log = Log();
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
+  EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_NE(log.find("File @scripts/mainloop.lua\nLine 11"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -133,6 +133,27 @@ class DeferringScript : public TScript {
   }
 };
 
+// A body that returns or fails before its first wait leaves nothing to
+// resume: the task is not left scheduled.
+TEST_F(ScriptTest, BodyThatEndsBeforeItsFirstWaitIsNotScheduled) {
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"returns", "return function() done = 1 end\n"},
+      {"fails", "return function() error('early') end\n"},
+  };
+  for (const Case& c : cases) {
+    AddFile("scripts/quick.lua", c.body);
+    TScript s;
+    s.RunFile("scripts/quick.lua");
+    EXPECT_FALSE(s.IsSuspended()) << c.what;
+    EXPECT_FALSE(s.ShouldRun(0)) << c.what;
+    if (s.ShouldRun(0)) s.DoTask();
+    EXPECT_FALSE(Logged("cannot resume")) << c.what << AllLog();
+  }
+}
+
 TEST_F(ScriptTest, CallWhileWaitingIsDeferredWithItsArguments) {
   AddFile("scripts/wait.lua", "return function() WaitMs(1000) end\n");
   AddFile("scripts/record.lua", "function Record(a, b) recorded = a .. '+' .. b end\n");
@@ -203,6 +224,46 @@ TEST_F(ScriptTest, ResultReadersAndGlobals) {
   s.DoString("return 7", -1, 1);
   EXPECT_EQ(s.PopNumber(), 7);
   EXPECT_EQ(lua_gettop(s.GetState()), 0);
+}
+
+// Content may guard its globals with a metatable that raises an error for
+// every unknown name. The engine's own reads and writes of its globals must
+// not run into it: outside a protected call that error ends the process.
+const char kStrictGlobals[] =
+    "setmetatable(_G, { __index = function(t, k) error('undeclared global ' .. tostring(k), 2) end,"
+    "  __newindex = function(t, k, v) error('undeclared global ' .. tostring(k), 2) end })";
+
+TEST_F(ScriptTest, EngineGlobalsIgnoreAStrictGlobalsMetatable) {
+  AddFile("scripts/wait.lua", "return function() WaitMs(1000) end\n");
+  TScript s;
+  lua_State* L = s.GetState();
+  RegisterRaw(L, "WaitMs", &WaitMs);
+  s.DoString("function Mark(x) rawset(_G, 'marked', x) end");
+  ASSERT_TRUE(s.RunFile("scripts/wait.lua"));
+  s.DoString(kStrictGlobals);
+  auto raw = [L](const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    std::string out = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
+    lua_pop(L, 1);
+    return out;
+  };
+
+  s.SetGlobal("gWidth", 5.0);
+  s.SetGlobal("gName", std::string("n"));
+  EXPECT_EQ(raw("gWidth"), "5");
+  EXPECT_EQ(raw("gName"), "n");
+  // An error report looks for the script's own handler, which is not there.
+  s.DoString("undeclared()");
+  EXPECT_TRUE(Logged("undeclared global undeclared")) << AllLog();
+  // A call while the coroutine waits is bound by a helper made on first use.
+  lua_pushstring(L, "Mark");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  lua_pushstring(L, "now");
+  EXPECT_EQ(s.RunFunction(1, 0), 0);
+  EXPECT_EQ(raw("marked"), "now") << AllLog();
+  EXPECT_EQ(TScript::FromState(L), &s);
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(ScriptTest, DoStringReportsParseAndRunErrorsToTheScript) {

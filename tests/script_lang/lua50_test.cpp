@@ -111,6 +111,31 @@ const Case kCases[] = {
      "16\t16\t35\tnil\n"},
     {"arithmetic on text", "print(' 2 ' * '3', pcall(function() return '0x10' + 1 end))",
      "6\tfalse\ttest:1: attempt to perform arithmetic on a string value\n"},
+    // Results and argument errors of the base library as in 5.0.
+    {"base results", "print(assert(1, 2, 3)) print(rawset({}, 1, 2) ~= nil, select) print(ipairs({}) == ipairs({1})) "
+                     "local a, b = gcinfo() print(type(a), type(b)) print(collectgarbage()) "
+                     "print(loadlib('x', 'y'))",
+     "1\n"
+     "true\tnil\n"
+     "true\n"
+     "number\tnumber\n"
+     "\n"
+     "nil\tdynamic libraries not enabled; check your Lua installation\tabsent\n"},
+    {"base errors", "print(pcall(error)) print(pcall(error, 'm', 2)) print(pcall(setmetatable, {}, 1)) "
+                    "print(pcall(getfenv, 99)) print(pcall(coroutine.create, print)) print(pcall(table.insert, {}))",
+     "false\tbad argument #1 to `?' (value expected)\n"
+     "false\ttest:1: m\n"
+     "false\tbad argument #2 to `?' (nil or table expected)\n"
+     "false\tbad argument #1 to `?' (invalid level)\n"
+     "false\tbad argument #1 to `?' (Lua function expected)\n"
+     "false\tbad argument #2 to `?' (number expected, got no value)\n"},
+    // Numbers as text ("%.14g") and math.mod (fmod), including the whole
+    // numbers that take shorter paths.
+    {"number text", "print(0, -0, 7, -123, 99999999999999, -99999999999999, 1e14, 123456789012345, 0.5, 1/3, 2^0)",
+     "0\t-0\t7\t-123\t99999999999999\t-99999999999999\t1e+14\t1.2345678901234e+14\t0.5\t0.33333333333333\t2\n"},
+    {"math.mod", "print(math.mod(7, 3), math.mod(-7, 3), math.mod(7, -3), math.mod(-6, 3), math.mod(5.5, 2), "
+                 "math.mod(1e300, 7) == math.mod(1e300, 7))",
+     "1\t-1\t1\t-0\t1.5\ttrue\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -130,6 +130,24 @@ TEST_F(WindowScriptTest, ScriptNumbersOutOfRangeAreClamped) {
   EXPECT_EQ(screen_->FindChild("far")->GetRect().top, 600 + INT_MIN);
 }
 
+// The engine's globals ("gDialogWidth", "gMessageToQueue", "gYieldResult" ...)
+// are read and written around a content metatable that rejects unknown
+// names.
+TEST_F(WindowScriptTest, EngineGlobalsIgnoreAStrictGlobalsMetatable) {
+  Run("function Note(m) rawset(_G, 'gNoted', m and m.name or 'none') end");
+  Run("setmetatable(_G, { __index = function(t, k) error('undeclared global ' .. tostring(k), 2) end,"
+      "  __newindex = function(t, k, v) error('undeclared global ' .. tostring(k), 2) end })");
+  Run("GenericCreate{ typename='Window', name='w', w=10, h=20 }  PopWindow()");
+  EXPECT_EQ(Global("gDialogHeight"), "20");
+  Deliver(kGeneric, "queued");  // no coroutine yet: the message is queued
+  Run("rawset(_G, 'gCount', table.getn(gMessageQueue))");
+  EXPECT_EQ(Global("gCount"), "1");
+  StartMain("while true do Note(HandleGetMessage()) end");
+  Deliver(kGeneric, "delivered");
+  EXPECT_EQ(Global("gNoted"), "delivered");
+  EXPECT_FALSE(Logged("undeclared global")) << AllLog();
+}
+
 TEST_F(WindowScriptTest, StyleLookupFollowsTheDefaultStyleChainOnly) {
   Run("gCurrentDefaultStyle = { c = 3, parent = { d = 4 } }  desc = { a = 1, parent = { b = 2 } }");
   lua_pushstring(L_, "desc");
@@ -237,12 +255,18 @@ TEST_F(WindowScriptTest, DeferredCallKeepsItsArguments) {
 
 TEST_F(WindowScriptTest, LayoutErrorIsLoggedAndTheLayerStays) {
   AddFile("scripts/bad.lua", "MakeDialog{ Window{ name='ok', w=10, h=10 } }\nlocal x = nil + 1\n");
-  StartMain("DoModal('scripts/bad.lua')");
+  StartMain("gResult = DoModal('scripts/bad.lua')");
   EXPECT_TRUE(Logged("bad.lua:2:")) << AllLog();
   ASSERT_EQ(manager_->ModalStack().size(), 2u);
   EXPECT_EQ(manager_->TopModal()->GetName(), "scripts/bad.lua");
+  // The caller's wait goes on: a later close still ends it.
+  EXPECT_EQ(script_->WaitState(), TWindowScript::kWaitingForMessage);
   Send(kEventIdle);
   Send(kEventKeyDown, 0, 0, 'Q');
+  Run("CloseWindow(7)");
+  Send(kEventIdle);
+  Send(kEventIdle);
+  EXPECT_EQ(Global("gResult"), "7") << AllLog();
 }
 
 TEST_F(WindowScriptTest, HotKeyLabelHelpers) {

@@ -189,8 +189,18 @@ function DistributeY(n)
   return t
 end
 
+-- Runs a dialog file. An error in it is logged through the script host and
+-- ends only the file: the caller (and the main coroutine) goes on, with the
+-- half-built layer still pushed. A file that ran returns its results.
+local function FileResults(ok, ...)
+  if ok then
+    return unpack(arg)
+  end
+end
+
 function ReadFile(name)
-  return dofile("assets/" .. name)
+  local path = "assets/" .. name
+  return FileResults(xpcall(function() return dofile(path) end, _ALERT))
 end
 
 function DoModal(file)

@@ -77,7 +77,7 @@ void TButton::LuaAction::Run(TButton& button) {
   lua_pushstring(L, "GetButtonName");
   lua_pushlstring(L, name.data(), name.size());
   lua_pushcclosure(L, &ButtonNameFunction, 1);
-  lua_settable(L, LUA_GLOBALSINDEX);
+  lua_rawset(L, LUA_GLOBALSINDEX);
   function_->Push(L);
   script->DeliverToScript(std::move(message), std::make_unique<TLuaFunction>(L));
 }
@@ -208,6 +208,8 @@ void TButton::ApplyState(int state, int previous) {
 void TButton::SetMouseState(int state) {
   int previous = mouseState_;
   mouseState_ = state;
+  if (state == kMouseStateHovered && previous == kMouseStateIdle && GetSettingFlag("verbosedebug"))
+    Log("Button hovered: '%s'", GetName().c_str());
   ApplyState(state, previous);
 }
 

@@ -293,6 +293,11 @@ bool TTextEdit::OnText(const std::string& text) {
   }
   uint32_t cp = length > 1 ? Utf8CodePoint(text, 0) : c;
   if (!AllowEditChar(kInsert, cp)) return false;
+  // The byte limit holds for a character of several bytes too.
+  if (!utf8_ && length > 1 && !(static_cast<long long>(content_.size() + length) < maxLength_)) {
+    AllowEdit(kRefused, c);
+    return false;
+  }
   content_.insert(cursor_, character);
   cursor_ += character.size();
   UpdateDisplay();
