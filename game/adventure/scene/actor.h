@@ -133,7 +133,6 @@ class tGirl : public baseObj {
   void QuickEmotion() { lastingEmotion = 0; }
   TVec2 GetPartyOffset() { return partyOffset; }
   void SetPartyOffset(TVec2 p) { partyOffset = p; }
-  bool IsPartyDone() { return true; }
   void SetWalkSpeed(float s) { walkSpeed = s < 0 ? 0 : s; }
   float GetWalkSpeed() { return walkSpeed * SceneScaleAtY(); }
   void SetTint(TColor c) { tint = c; }
