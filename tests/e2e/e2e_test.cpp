@@ -113,7 +113,14 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
 }
 
 TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/walk_";
+  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
   EXPECT_EQ(Play("walk_demo.replay"), 0) << Err() << Log();
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the screen did not show the heroine walking";
   std::string log = Log();
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;

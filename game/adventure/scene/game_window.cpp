@@ -53,6 +53,9 @@ void TGame::Tick(uint32_t now) {
   uint32_t before = PlatformTimeMs();
   for (int i = 0; i < steps; ++i) Step(stepper_.Last() + static_cast<uint32_t>(i + 1) * TGameStepper::kStepMs);
   stepper_.Ran(now, steps, PlatformTimeMs() - before);
+  // The scene moved: the screen must show it at the next paced draw.
+  if (steps > 0)
+    if (TWindowManager* m = TWindowManager::Get()) m->Invalidate();
 }
 
 void TGame::Step(uint32_t now) {
