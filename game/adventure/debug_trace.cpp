@@ -12,7 +12,7 @@ constexpr const char kBadFormat[] = "\"Bad Printf Format Value\"";
 
 bool IsInteger(const Arg& a) { return a.kind == Arg::kSigned || a.kind == Arg::kUnsigned; }
 
-// Appends one conversion through snprintf with a specification we built
+// Appends one conversion through snprintf with a conversion format we built
 // ourselves from checked parts.
 template <class T>
 void AppendFormatted(std::string& out, const std::string& spec, T value) {

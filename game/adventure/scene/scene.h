@@ -67,7 +67,7 @@ class tScene : public baseObj {
   // Calls the script's `on_key` with a ZVKEY code.
   void OnKey(int code);
 
-  // Spawns an actor from the spec table at position `spec` of `L` (which
+  // Spawns an actor from the actor description table at position `spec` of `L` (which
   // must be the scene's state or one of its threads) at `where`; pushes the
   // actor table and returns the actor (nothing pushed, null on failure).
   tGirl* SpawnActor(lua_State* L, int spec, TVec2 where);
