@@ -15,6 +15,15 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, Mode mode)
   return std::unique_ptr<FileStream>(new FileStream(f));
 }
 
+bool FileStream::ReadWhole(const std::string& path, std::string& out) {
+  auto stream = Open(path, Mode::kRead);
+  if (!stream) return false;
+  out.clear();
+  char buf[65536];
+  while (size_t n = stream->Read(buf, sizeof buf)) out.append(buf, n);
+  return true;
+}
+
 FileStream::~FileStream() { std::fclose(F(handle_)); }
 
 size_t FileStream::Read(void* buffer, size_t count) {

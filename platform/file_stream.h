@@ -13,6 +13,8 @@ class FileStream {
   // Null when the file cannot be opened in that mode. kWrite truncates or
   // creates; kAppend creates and writes at the end.
   static std::unique_ptr<FileStream> Open(const std::string& path, Mode mode);
+  // Reads the whole file at `path` into `out`; false when it cannot be opened.
+  static bool ReadWhole(const std::string& path, std::string& out);
   ~FileStream();
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

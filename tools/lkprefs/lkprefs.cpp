@@ -43,15 +43,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  auto stream = platform::FileStream::Open(path, platform::FileStream::Mode::kRead);
-  if (!stream) return false;
-  out.clear();
-  char buf[65536];
-  while (size_t n = stream->Read(buf, sizeof buf)) out.append(buf, n);
-  return true;
-}
-
 std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -178,7 +169,7 @@ class LineReader {
 // Reads `file`; prints the listing when `print`. 0 when every record is good.
 int ReadAndCheck(const std::string& file, const TCipher& cipher, bool print) {
   std::string bytes;
-  if (!ReadFile(file, bytes)) return Fail(file + ": cannot be read");
+  if (!platform::FileStream::ReadWhole(file, bytes)) return Fail(file + ": cannot be read");
   if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '>')
     return Fail(file + ": offset 0: older XML form, not read");
   prefs_file::ReadResult read = prefs_file::ReadRecords(bytes, cipher);
@@ -202,7 +193,7 @@ int ReadAndCheck(const std::string& file, const TCipher& cipher, bool print) {
 
 int Make(const std::string& out, const std::string& listing, TCipher& cipher) {
   std::string text;
-  if (!ReadFile(listing, text)) return Fail(listing + ": cannot be read");
+  if (!platform::FileStream::ReadWhole(listing, text)) return Fail(listing + ": cannot be read");
   std::string bytes;
   size_t lineNumber = 0;
   for (size_t start = 0; start < text.size();) {

@@ -32,15 +32,6 @@ int Usage() {
   return 2;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  auto stream = platform::FileStream::Open(path, platform::FileStream::Mode::kRead);
-  if (!stream) return false;
-  out.clear();
-  char buf[65536];
-  while (size_t n = stream->Read(buf, sizeof buf)) out.append(buf, n);
-  return true;
-}
-
 bool WriteFile(const std::string& path, const char* data, size_t size) {
   auto stream = platform::FileStream::Open(path, platform::FileStream::Mode::kWrite);
   if (!stream) return false;
@@ -123,7 +114,7 @@ int Create(const std::string& out, std::string folder) {
   for (const auto& [name, real] : files) {
     res::ArchiveMember m;
     m.name = name;
-    if (!ReadFile(real, m.data)) return Fail(real + ": cannot be read");
+    if (!platform::FileStream::ReadWhole(real, m.data)) return Fail(real + ": cannot be read");
     members.push_back(std::move(m));
   }
   std::string bytes, error;
