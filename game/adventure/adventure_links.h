@@ -1,0 +1,63 @@
+#pragma once
+// What actors and scenes ask of the parts of the game above them: the game
+// state (the item in use, the story's flags and strings, scene changes) and
+// the sound channels (music, voice, background voice, effects). The front end
+// installs its implementations as it starts; until then in-memory stand-ins
+// answer, so scenes run (and tests set up a game state) without a front end.
+#include <string>
+
+class AdventureGameState {
+ public:
+  virtual ~AdventureGameState() = default;
+
+  // The name of the inventory item in use, "" when none.
+  virtual std::string ItemInUse() = 0;
+  virtual void ClearItemInUse() = 0;
+
+  // Named story flags ("Set"/"Get"; 0 when absent) and strings
+  // ("SetString"/"GetString"; "" when absent).
+  virtual int GetValue(const std::string& name) = 0;
+  virtual void SetValue(const std::string& name, int value) = 0;
+  virtual std::string GetString(const std::string& name) = 0;
+  virtual void SetString(const std::string& name, const std::string& text) = 0;
+
+  // Scene changes: a chain records the new scene (pushing the current one as
+  // the last) and saves; game over clears the saved scene.
+  virtual void SetScene(const std::string& name, bool push) = 0;
+  virtual bool SaveCurrent() = 0;
+  virtual void EndGame() = 0;
+};
+
+class AdventureChannels {
+ public:
+  virtual ~AdventureChannels() = default;
+
+  // Effects on the effects channel; `loop` repeats until killed.
+  virtual void PlaySFX(const std::string& name, bool loop) = 0;
+  // A voice line: the recording "audio/vox/" + line when there is one, else
+  // silence for the time it takes to read `text`.
+  virtual void PlayVox(const std::string& line, const std::string& text) = 0;
+  virtual void PlayBGVox(const std::string& line, const std::string& text) = 0;
+  virtual void KillVox() = 0;
+  virtual void KillBGVox() = 0;
+  // Scales the music's level (fades), 0..1.
+  virtual void SetMusicScale(float scale) = 0;
+  // Drops cached voice lines; run at every scene load by name.
+  virtual void PurgeVoiceCache() = 0;
+
+  // Completion of the current item of each channel: done when it reported
+  // its end, time up (nearly done) once its estimated end time has passed.
+  virtual bool IsMusicDone() = 0;
+  virtual bool IsMusicTimeUp() = 0;
+  virtual bool IsVoxDone() = 0;
+  virtual bool IsVoxTimeUp() = 0;
+  virtual bool IsBGVoxDone() = 0;
+  virtual bool IsBGVoxTimeUp() = 0;
+};
+
+// The installed implementations; the stand-ins when none is installed.
+AdventureGameState& GetAdventureGameState();
+AdventureChannels& GetAdventureChannels();
+// Installs an implementation (not owned); null puts the stand-in back.
+void SetAdventureGameState(AdventureGameState* state);
+void SetAdventureChannels(AdventureChannels* channels);
