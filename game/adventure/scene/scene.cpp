@@ -9,6 +9,7 @@
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/actor.h"
+#include "game/adventure/scene/large_image.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/renderer.h"
@@ -301,33 +302,31 @@ std::shared_ptr<TAnimatedTexture> tScene::FindAtlasImage(const std::string& imag
 void tScene::AddBackground(const std::string& image, int depth, int blend) {
   if (depth == -2) depth = 0;
   if (depth == -1) depth = 600;
-  std::shared_ptr<TSprite> sprite;
-  TRect rect{};
   int frame = -1;
-  if (auto atlas = FindAtlasImage(image, frame)) {
-    auto anim = std::make_shared<TAnimatedSprite>(depth);
-    anim->SetDrawable(atlas);
-    anim->SetCurrentFrame(frame);
-    TRect f = atlas->FrameBounds(frame);
-    rect = TRect{0, 0, f.Width(), f.Height()};
-    anim->SetPosition(float(-f.left), float(-f.top));
-    sprite = anim;
-  } else {
-    std::string file = ResolvePath(image);
-    std::shared_ptr<TTexture> texture = BestTextureRef(file);
-    if (!texture) {
-      DebugTrace("tScene::AddBackground(%s) failed\n", file);
-      return;
-    }
-    sprite = std::make_shared<TSprite>(depth);
-    sprite->SetDrawable(texture);
-    sprite->SetCenter(0, 0);
-    rect = TRect{0, 0, int32_t(texture->GetWidth()), int32_t(texture->GetHeight())};
-    backgrounds_.push_back({file, sprite});
+  std::shared_ptr<TAnimatedTexture> atlas = FindAtlasImage(image, frame);
+  if (!atlas) {
+    // Not in an atlas: the picture file, cut into tiles when it is large.
+    auto picture = std::make_unique<tLargeImage>();
+    picture->SetBlend(blend);
+    if (!picture->Load(ResolvePath(image), depth)) return;
+    picture->AttachTo(*world_);
+    world_->SortChildren();
+    AddToBounds(TRect{0, 0, picture->Width(), picture->Height()});
+    backgrounds_.push_back(std::move(picture));
+    return;
   }
+  auto sprite = std::make_shared<TAnimatedSprite>(depth);
+  sprite->SetDrawable(atlas);
+  sprite->SetCurrentFrame(frame);
+  TRect f = atlas->FrameBounds(frame);
+  sprite->SetPosition(float(-f.left), float(-f.top));
   sprite->SetBlendMode(blend);
   world_->AddChild(sprite);
   world_->SortChildren();
+  AddToBounds(TRect{0, 0, f.Width(), f.Height()});
+}
+
+void tScene::AddToBounds(const TRect& rect) {
   if (!boundsSet_) {
     bounds_ = rect;
     boundsSet_ = true;
@@ -635,8 +634,11 @@ void tScene::OnKey(int code) {
 }
 
 void tScene::ReloadTextures() {
-  for (Background& b : backgrounds_)
-    if (auto texture = BestTextureRef(b.file)) b.sprite->SetDrawable(texture);
+  for (const auto& picture : backgrounds_)
+    if (picture->Build()) {
+      picture->AttachTo(*world_);
+      world_->SortChildren();
+    }
   for (const auto& a : actors_) a->ReloadTextures();
 }
 
