@@ -8,7 +8,9 @@
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/scene/actor.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/large_image.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
@@ -41,18 +43,9 @@ std::string FieldString(lua_State* L, int table, int index) {
   return s;
 }
 
-}  // namespace
-
-void ReloadSceneList() {
-  gSceneListRead = true;
-  auto& list = SceneListStore();
-  list.clear();
-  TScript script;
-  if (!script.RunFile("quest/scenelist.lua")) {
-    DebugTrace("RunScript failed\n");
-    return;
-  }
-  lua_State* L = script.GetState();
+// The "scenelist" entries: a text names a scene in "quest/", a table gives
+// label, folder and scene.
+void ReadSceneEntries(lua_State* L, std::vector<SceneListEntry>& list) {
   lua_getglobal(L, "scenelist");
   if (!lua_istable(L, -1)) {
     DebugTrace("scenelist wasn't a table\n");
@@ -74,6 +67,51 @@ void ReloadSceneList() {
     }
     lua_pop(L, 1);
   }
+  lua_pop(L, 1);
+}
+
+// The "cursorlist" entries: name, picture base, hot-spot x and y.
+void ReadCursorList(lua_State* L) {
+  lua_getglobal(L, "cursorlist");
+  if (!lua_istable(L, -1)) {
+    DebugTrace("No cursorlist table\n");
+    lua_pop(L, 1);
+    return;
+  }
+  int t = lua_gettop(L);
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, t, i);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    int e = lua_gettop(L);
+    std::string base = FieldString(L, e, 2);
+    lua_rawgeti(L, e, 3);
+    int hotX = ToInteger(L, -1);
+    lua_rawgeti(L, e, 4);
+    int hotY = ToInteger(L, -1);
+    TCursorList::Get().Register(FieldString(L, e, 1), base + ".sw", base + ".hw", hotX, hotY);
+    lua_settop(L, e - 1);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void ReloadSceneList() {
+  gSceneListRead = true;
+  auto& list = SceneListStore();
+  list.clear();
+  TCursorList::Get().Clear();
+  TScript script;
+  if (!script.RunFile("quest/scenelist.lua")) {
+    DebugTrace("RunScript failed\n");
+    return;
+  }
+  lua_State* L = script.GetState();
+  ReadSceneEntries(L, list);
+  ReadCursorList(L);
   lua_settop(L, 0);
 }
 
@@ -499,6 +537,36 @@ bool tScene::AnyFollowingClicks() const {
   for (const auto& a : actors_)
     if (a->mode == kModeFollowClicks) return true;
   return false;
+}
+
+std::string tScene::ChooseCursor() const {
+  std::string item = GetAdventureGameState().ItemInUseCursor();
+  bool active;
+  switch (mode_) {
+    case kModeCutscene:
+      active = false;
+      break;
+    case kModeDialog:
+      active = true;
+      break;
+    case kModeNone:
+    case kModeFollowClicks:
+    case kModeStatic:
+      active = AnyFollowingClicks();
+      break;
+    default:
+      return "";  // another mode leaves the cursor as it is
+  }
+  if (!active) return item.empty() ? "cursor_inactive" : item;
+  std::string pointing = pointed_ ? pointed_->pointCursor : std::string();
+  if (!item.empty()) return pointing.empty() ? item : pointing;
+  if (!pointed_ || mode_ == kModeDialog) return "cursor";
+  return pointing.empty() ? "cursor_object" : pointing;
+}
+
+void tScene::UpdateCursor() {
+  std::string name = ChooseCursor();
+  if (!name.empty()) TCursorList::Get().Activate(name);
 }
 
 float tScene::ComputeRoomScale(float y) const {

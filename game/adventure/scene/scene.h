@@ -90,6 +90,10 @@ class tScene : public baseObj {
   const std::string& Folder() const { return folder_; }
   TRect Bounds() const { return bounds_; }
   bool AnyFollowingClicks() const;
+  // The cursor for the scene's mode, the pointed actor and the item in use,
+  // activated in the cursor list; "" from ChooseCursor leaves it unchanged.
+  std::string ChooseCursor() const;
+  void UpdateCursor();
   bool MouseDown() const { return mouseDown_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
