@@ -807,6 +807,18 @@ void tScene::DrawZoneOverlay() {
       }
   }
   DrawLines(lines, 0xFF40C0FFu);
+  // A cross at each walk-to point.
+  lines.clear();
+  for (const auto& a : actors_) {
+    TVec2 w;
+    if (!a->ZonePoint("walkto", w)) continue;
+    TVec2 c{origin_.x - camera_.x + w.x, origin_.y - camera_.y + w.y};
+    lines.push_back({c.x - 5, c.y - 5});
+    lines.push_back({c.x + 5, c.y + 5});
+    lines.push_back({c.x - 5, c.y + 5});
+    lines.push_back({c.x + 5, c.y - 5});
+  }
+  DrawLines(lines, 0xFFFFFFFFu);
 }
 
 // ---- Class records ----
