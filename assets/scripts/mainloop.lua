@@ -1,6 +1,7 @@
 -- The game's main coroutine. It shows the title screen, whose controls
 -- report what they did on its status line; About opens the "about" dialog,
--- Walk demo (or W) the walk demo, Quit (or Q, or Escape) ends the game.
+-- Walk demo (or W) the walk demo, Credits (or C) the credits roll, Quit (or Q,
+-- or Escape) ends the game.
 
 -- Runs a dialog file in a new layer and hands each message to `react` until
 -- it returns a value; then closes the layer and returns that value (nil when
@@ -43,6 +44,15 @@ local function WalkDemo()
   end)
 end
 
+-- The credits roll: any key or click closes it.
+local function Credits()
+  return RunDialog("scripts/credits.lua", function(msg)
+    if msg.type == kPressAnyKey then
+      return "done"
+    end
+  end)
+end
+
 local function Status(text)
   SetLabel("status", text)
 end
@@ -59,6 +69,9 @@ local function TitleMessage(msg)
     elseif msg.name == "walkdemo" then
       WalkDemo()
       Status("Back from the walk demo.")
+    elseif msg.name == "credits" then
+      Credits()
+      Status("Back from the credits.")
     elseif msg.name == "about" then
       About()
       Status("Back from the story so far.")

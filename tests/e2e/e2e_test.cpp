@@ -127,6 +127,19 @@ TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, CreditsRollScrollsAndClosesOnAClick) {
+  const std::string shots = LK_BIN_DIR "/credits_";
+  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("credits.replay"), 0) << Err() << Log();
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the credits did not scroll";
+  std::string log = Log();
+  EXPECT_EQ(log.find("cannot read the credits file"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();
