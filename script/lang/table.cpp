@@ -253,8 +253,11 @@ static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
 // record cannot be kept by watching for new keys. Stores that overwrite a
 // non-nil value in place need not clear it (the record only covers absent
 // fields).
+//
+// Every slot handed out is about to be written, so the write barrier runs here.
 TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
   t->flags = 0;
+  gc_tabbarrier(L, t);
   if (key->tt == LUA_TNUMBER) {
     int k = arrayindex(key->v.n);
     if (k && k <= t->sizearray) return &t->array[k - 1];
@@ -283,6 +286,7 @@ TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
 
 TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
   t->flags = 0;
+  gc_tabbarrier(L, t);
   if (t->nodecap) {
     uint32_t mask = (uint32_t)t->nodecap - 1;
     uint32_t i = key->hash & mask;
@@ -306,6 +310,7 @@ TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
 }
 
 TValue* tab_setnum(lua_State* L, Table* t, int key) {
+  gc_tabbarrier(L, t);
   if ((unsigned)(key - 1) < (unsigned)t->sizearray) return &t->array[key - 1];
   TValue k;
   setnvalue(&k, key);

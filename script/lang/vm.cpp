@@ -118,6 +118,7 @@ void v_settable(lua_State* L, const TValue* t, TValue* key, const TValue* val) {
       Table* h = hvalue(&tv);
       const TValue* old = tab_get(h, &kv);
       if (!ttisnil(old)) {
+        gc_tabbarrier(L, h);
         *const_cast<TValue*>(old) = vv;
         return;
       }
@@ -602,6 +603,7 @@ newframe:
         const TValue* key = KBx(i);
         const TValue* slot = tab_getstr(g, tsvalue(key));
         if (!ttisnil(slot)) {
+          gc_tabbarrier(L, g);
           *const_cast<TValue*>(slot) = *ra;
         } else {
           TValue gv, kv = *key;
@@ -610,9 +612,12 @@ newframe:
         }
         NEXT();
       }
-      L_OP_SETUPVAL:
-        *cl->upvals[GETARG_B(i)]->v = *ra;
+      L_OP_SETUPVAL: {
+        UpVal* uv = cl->upvals[GETARG_B(i)];
+        *uv->v = *ra;
+        gc_valbarrier(L, uv, ra);  // only closed upvalues can be black
         NEXT();
+      }
       L_OP_SETTABLE: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
@@ -621,12 +626,14 @@ newframe:
           if (ttisnumber(rb)) {
             lua_Number n = nvalue(rb);
             if (n >= 1 && n <= h->sizearray && (lua_Number)(int)n == n) {
+              gc_tabbarrier(L, h);
               h->array[(int)n - 1] = *rc;
               NEXT();
             }
           }
           const TValue* slot = ttisstring(rb) ? tab_getstr(h, tsvalue(rb)) : tab_get(h, rb);
           if (!ttisnil(slot)) {
+            gc_tabbarrier(L, h);
             *const_cast<TValue*>(slot) = *rc;
             NEXT();
           }
