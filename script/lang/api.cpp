@@ -367,13 +367,17 @@ void lua_rawset(lua_State* L, int idx) {
     if (ttisnil(key)) g_runerror(L, "table index is nil");
     if (ttisnumber(key) && nvalue(key) != nvalue(key)) g_runerror(L, "table index is NaN");
     *tab_set(L, hvalue(t), key) = L->top[-1];
+    gc_tabstore(L, hvalue(t), L->top - 1);
   }
   L->top -= 2;
 }
 
 void lua_rawseti(lua_State* L, int idx, int n) {
   TValue* o = index2adr(L, idx);
-  if (ttistable(o)) *tab_setnum(L, hvalue(o), n) = L->top[-1];
+  if (ttistable(o)) {
+    *tab_setnum(L, hvalue(o), n) = L->top[-1];
+    gc_tabstore(L, hvalue(o), L->top - 1);
+  }
   L->top--;
 }
 
@@ -387,8 +391,8 @@ int lua_setmetatable(lua_State* L, int objindex) {
   }
   int res = 1;
   if (ttistable(obj)) {
-    gc_tabbarrier(L, hvalue(obj));
     hvalue(obj)->metatable = m;
+    if (m) gc_objbarrier(L, hvalue(obj), m);
   } else if (ttisuserdata(obj)) {
     uvalue(obj)->metatable = m;
     if (m) gc_objbarrier(L, uvalue(obj), m);

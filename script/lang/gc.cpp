@@ -20,8 +20,12 @@ namespace lkl {
 
 namespace {
 constexpr size_t GCSTEPSIZE = 1024;
-constexpr long GCSWEEPCOST = 48;      // units per object looked at by the sweep
-constexpr long GCMAXSTEPWORK = 1 << 20;  // cap on the work of one step
+constexpr long GCSWEEPCOST = 10;      // units per object looked at by the sweep
+constexpr long GCSWEEPMAX = 40;       // objects swept per unit of the sweep
+// Tables with at least this many entries take the marking barrier and are
+// traversed a part at a time.
+constexpr int BIGTABLE = 2048;
+constexpr int TRAVCHUNK = 512;  // entries of a large table traversed per unit
 }  // namespace
 
 static inline uint8_t otherwhite(const global_State* g) { return g->currentwhite ^ MARK_WHITES; }
@@ -101,6 +105,44 @@ static void markroots(lua_State* L) {
   if (iswhite(L)) markobject(g, L);  // the running coroutine
 }
 
+static inline bool isbig(const Table* h) { return h->sizearray + h->nodecap >= BIGTABLE; }
+
+// Marks the entries [from, to) of a table whose weak mode is known (array
+// part first, then nodes).
+static void traverseentries(global_State* g, Table* h, int from, int to) {
+  bool weakkey = (h->weakmode & 1) != 0, weakvalue = (h->weakmode & 2) != 0;
+  int i = from;
+  for (; i < to && i < h->sizearray; i++) {
+    const TValue* v = &h->array[i];
+    if (!weakvalue || ttisstring(v) || ttiswstring(v)) markvalue(g, v);
+  }
+  for (; i < to; i++) {
+    Node* n = &h->node[i - h->sizearray];
+    if (n->key.tt == LUA_TNIL || n->key.tt == LUA_TDEADKEY) continue;
+    if (ttisnil(&n->val)) {
+      // The key stays only for traversal; it must not keep its object alive.
+      if (iscollectable(n->key.tt)) n->key.tt = LUA_TDEADKEY;
+      continue;
+    }
+    if (!weakkey || ttisstring(&n->key) || ttiswstring(&n->key)) markvalue(g, &n->key);
+    if (!weakvalue || ttisstring(&n->val) || ttiswstring(&n->val)) markvalue(g, &n->val);
+  }
+}
+
+// Continues the large table under traversal.
+static long traversechunk(global_State* g) {
+  Table* h = g->travtable;
+  int total = h->sizearray + h->nodecap;
+  int from = g->travpos;
+  int to = std::min(total, from + TRAVCHUNK);
+  traverseentries(g, h, from, to);
+  if (to >= total)
+    g->travtable = nullptr;
+  else
+    g->travpos = to;
+  return (long)(to - from) * (long)sizeof(Node);
+}
+
 static long traversetable(global_State* g, Table* h) {
   bool weakkey = false, weakvalue = false;
   if (h->metatable) {
@@ -118,22 +160,15 @@ static long traversetable(global_State* g, Table* h) {
     // Weak tables stay gray (no barrier needed) and are traversed again and
     // cleared in the atomic step.
     g->weak.push_back(h);
+  } else if (isbig(h) && g->gcstate == GCS_PROPAGATE) {
+    // Black from the start: stores into it mark what they store, so the
+    // entries may be traversed over several steps.
+    gray2black(h);
+    g->travtable = h;
+    g->travpos = 0;
+    return traversechunk(g) + (long)sizeof(Table);
   }
-  for (int i = 0; i < h->sizearray; i++) {
-    const TValue* v = &h->array[i];
-    if (!weakvalue || ttisstring(v) || ttiswstring(v)) markvalue(g, v);
-  }
-  for (int i = 0; i < h->nodecap; i++) {
-    Node* n = &h->node[i];
-    if (n->key.tt == LUA_TNIL || n->key.tt == LUA_TDEADKEY) continue;
-    if (ttisnil(&n->val)) {
-      // The key stays only for traversal; it must not keep its object alive.
-      if (iscollectable(n->key.tt)) n->key.tt = LUA_TDEADKEY;
-      continue;
-    }
-    if (!weakkey || ttisstring(&n->key) || ttiswstring(&n->key)) markvalue(g, &n->key);
-    if (!weakvalue || ttisstring(&n->val) || ttiswstring(&n->val)) markvalue(g, &n->val);
-  }
+  traverseentries(g, h, 0, h->sizearray + h->nodecap);
   return (long)(sizeof(Table) + sizeof(TValue) * (size_t)h->sizearray + sizeof(Node) * (size_t)h->nodecap);
 }
 
@@ -178,6 +213,9 @@ static long traversestack(global_State* g, lua_State* L1) {
 
 // Traverses one gray object; returns the work done.
 static long propagatemark(global_State* g) {
+  // The large table goes on only when nothing else is gray, which keeps the
+  // gray stack to about one part's worth of objects.
+  if (g->gray.empty()) return traversechunk(g);
   GCObject* o = g->gray.back();
   g->gray.pop_back();
   switch (o->tt) {
@@ -208,7 +246,7 @@ static long propagatemark(global_State* g) {
 
 static long propagateall(global_State* g) {
   long work = 0;
-  while (!g->gray.empty()) work += propagatemark(g);
+  while (!g->gray.empty() || g->travtable) work += propagatemark(g);
   return work;
 }
 
@@ -385,6 +423,7 @@ static void endcycle(global_State* g) {
   size_t start = g->gcestimate / 100 * (size_t)g->gcpause;
   if (start < 64 * 1024) start = 64 * 1024;
   g->gcstart = start;
+  g->gcdebt = 0;
 }
 
 // Does one unit of the current phase; returns its work.
@@ -400,13 +439,13 @@ static long singlestep(lua_State* L) {
       g->gcstate = GCS_PROPAGATE;
       return 64;
     case GCS_PROPAGATE:
-      if (!g->gray.empty()) return propagatemark(g);
+      if (!g->gray.empty() || g->travtable) return propagatemark(g);
       return atomic(L);
     case GCS_SWEEPSTRING: {
       StringTable* st = &g->strt;
       long work = 0;
       // A bucket at a time; the table is not resized during this phase.
-      while (g->sweepstrgc < st->size && work < 8 * GCSWEEPCOST) {
+      while (g->sweepstrgc < st->size && work < GCSWEEPMAX * GCSWEEPCOST) {
         GCObject** q = reinterpret_cast<GCObject**>(&st->hash[g->sweepstrgc++]);
         uint8_t dead = otherwhite(g);
         while (GCObject* o = *q) {
@@ -425,8 +464,7 @@ static long singlestep(lua_State* L) {
       return work;
     }
     case GCS_SWEEP: {
-      constexpr long N = 40;
-      g->sweepgc = sweeplist(L, g->sweepgc, N);
+      g->sweepgc = sweeplist(L, g->sweepgc, GCSWEEPMAX);
       if (g->sweepgc == nullptr) {
         if (!g->sweepingudata) {
           g->sweepingudata = true;
@@ -437,32 +475,38 @@ static long singlestep(lua_State* L) {
           endcycle(g);
         }
       }
-      return N * GCSWEEPCOST;
+      return GCSWEEPMAX * GCSWEEPCOST;
     }
     default:
       return 0;
   }
 }
 
+// Steps come every GCSTEPSIZE bytes; while the collector is behind (a large
+// allocation between two checks) they come at every check instead, each
+// doing the usual work, until it has caught up.
 static void setstepthreshold(global_State* g) {
-  if (g->gcstress)
+  if (g->gcstress) {
     g->GCthreshold = 0;
-  else if (g->gcstate == GCS_PAUSE)
+  } else if (g->gcstate == GCS_PAUSE) {
     g->GCthreshold = g->gcstart;
-  else
+  } else if (g->gcdebt < GCSTEPSIZE) {
     g->GCthreshold = g->totalbytes + GCSTEPSIZE;
+  } else {
+    g->gcdebt -= GCSTEPSIZE;
+    g->GCthreshold = g->totalbytes;
+  }
 }
 
 void gc_step(lua_State* L) {
   global_State* g = G(L);
   if (g->gcrunning) return;
   g->gcrunning = true;
-  long budget;
+  long budget = (long)(GCSTEPSIZE / 100 * (size_t)g->gcstepmul);
   if (g->gcstress) {
     budget = (long)GCSTEPSIZE;
-  } else {
-    size_t over = g->totalbytes > g->GCthreshold ? g->totalbytes - g->GCthreshold : 0;
-    budget = (long)std::min<size_t>((GCSTEPSIZE + over) / 100 * (size_t)g->gcstepmul, GCMAXSTEPWORK);
+  } else if (g->totalbytes > g->GCthreshold && g->gcstate != GCS_PAUSE) {
+    g->gcdebt += g->totalbytes - g->GCthreshold;
   }
   bool ended = false;
   try {
@@ -566,11 +610,15 @@ void gc_callallgc(lua_State* L) {
 // ---------------------------------------------------------------------------
 // Barriers
 
-void gc_barrierback(lua_State* L, Table* t) {
+void gc_barriertab(lua_State* L, Table* t, const TValue* v) {
   global_State* g = G(L);
   if (ismarking(g)) {
-    black2gray(t);
-    g->grayagain.push_back(t);
+    if (isbig(t)) {
+      if (iswhite(v->v.gc)) markobject(g, v->v.gc);
+    } else {
+      black2gray(t);
+      g->grayagain.push_back(t);
+    }
   } else {
     // Sweeping: the table will not be looked at again this cycle.
     makewhite(g, t);
@@ -626,7 +674,7 @@ struct Checker {
       case LUA_TTABLE: {
         const Table* h = static_cast<const Table*>(o);
         ref(o, h->metatable, "metatable");
-        if (h->weakmode) return;
+        if (h->weakmode || h == g->travtable) return;  // weak ones stay gray; the large one is being traversed
         for (int i = 0; i < h->sizearray; i++) val(o, &h->array[i], "array entry");
         for (int i = 0; i < h->nodecap; i++) {
           const Node* n = &h->node[i];

@@ -49,6 +49,9 @@ struct global_State {
   size_t GCthreshold = 0;           // counted bytes at which the next step (or cycle) runs
   size_t gcstart = 0;               // counted bytes at which the next cycle starts
   size_t gcestimate = 0;            // bytes in use after the last cycle
+  size_t gcdebt = 0;                // bytes allocated beyond the step size, not yet worked off
+  Table* travtable = nullptr;       // large table being traversed a part at a time
+  int travpos = 0;                  // its next entry (array part first, then nodes)
   GCObject** sweepgc = nullptr;     // next link to sweep
   uint32_t sweepstrgc = 0;          // next string bucket to sweep
   uint8_t currentwhite = MARK_WHITE0;
@@ -189,8 +192,10 @@ const char* obj_typename(const TValue* o);
 // never black until the atomic step (their stacks are scanned again there),
 // and open upvalues stay gray, so stack writes need no barrier. Every other
 // store of a reference into an object that may be black goes through a
-// barrier: tables are turned gray again (gc_tabbarrier), other objects mark
-// the stored value (gc_objbarrier, gc_valbarrier).
+// barrier: a key or value stored into a table (gc_tabstore) turns a small
+// table gray again, to be traversed again in the atomic step, and marks the
+// stored object for a large one (whose traversal would make the atomic step
+// long); other objects mark the stored value (gc_objbarrier, gc_valbarrier).
 void gc_step(lua_State* L);
 void gc_fullgc(lua_State* L);
 void gc_freeall(lua_State* L);
@@ -199,7 +204,7 @@ void gc_linkudata(lua_State* L, Udata* u);
 void gc_callallgc(lua_State* L);
 void gc_setthreshold(lua_State* L, size_t bytes);
 void gc_closeupval(lua_State* L, UpVal* uv);  // link a just-closed upvalue
-void gc_barrierback(lua_State* L, Table* t);
+void gc_barriertab(lua_State* L, Table* t, const TValue* v);
 void gc_barrierf(lua_State* L, GCObject* o, GCObject* v);
 // Checks the colour invariant over every object; returns false and describes
 // the first fault in `why` (for tests of the barriers).
@@ -209,8 +214,8 @@ inline bool iswhite(const GCObject* o) { return (o->marked & MARK_WHITES) != 0; 
 inline void gc_check(lua_State* L) {
   if (G(L)->totalbytes >= G(L)->GCthreshold) gc_step(L);
 }
-inline void gc_tabbarrier(lua_State* L, Table* t) {
-  if (isblack(t)) gc_barrierback(L, t);
+inline void gc_tabstore(lua_State* L, Table* t, const TValue* v) {
+  if (isblack(t) && iscollectable(v->tt)) gc_barriertab(L, t, v);
 }
 inline void gc_objbarrier(lua_State* L, GCObject* o, GCObject* v) {
   if (isblack(o) && iswhite(v)) gc_barrierf(L, o, v);

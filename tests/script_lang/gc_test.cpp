@@ -109,6 +109,10 @@ const BarrierCase kBarrierCases[] = {
     {"closed_upvalue",
      "holder = (function() local v = 0; return function(x) if x then v = x end; return v end end)()",
      "local function f() local t = {7}; note(t); holder(t) end f()", "holder()[1] == 7 and 'ok'"},
+    // Large tables take the marking barrier and are traversed in parts; the
+    // first entry is in the part traversed first.
+    {"large_table", "holder = {} for i = 1, 5000 do holder[i] = i end",
+     "local function f() local t = {7}; note(t); holder[1] = t end f()", "holder[1][1] == 7 and 'ok'"},
     {"closure_environment", "holder = function() return 1 end",
      "local function f() local t = {7}; note(t); setfenv(holder, t) end f()", "getfenv(holder)[1] == 7 and 'ok'"},
 };
@@ -194,6 +198,23 @@ TEST(Collector, CoroutineResumedDuringMarking) {
   gc.FinishCycle();
   EXPECT_TRUE(gc.InHeap(g_noted));
   EXPECT_EQ("7", env.Eval("(function() local _, v = coroutine.resume(co) return v end)()"));
+}
+
+// A large table whose traversal has begun is resized (its entries move): the
+// traversal starts over, so no entry is left unmarked.
+TEST(Collector, LargeTableResizedDuringTraversal) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  ASSERT_TRUE(env.Run("holder = {} for i = 1, 3000 do holder['k' .. i] = {i} end")) << env.error();
+  Collector gc(L);
+  GCObject* holder = Global(L, "holder");
+  ASSERT_TRUE(gc.MarkUntil([&] { return G(L)->travtable == holder && G(L)->travpos > 0; }));
+  ASSERT_TRUE(env.Run("for i = 3001, 6000 do holder['k' .. i] = i end")) << env.error();
+  ASSERT_TRUE(gc.MarkUntil([&] { return G(L)->travtable == nullptr; }));
+  std::string why;
+  EXPECT_TRUE(gc.InvariantHolds(&why)) << why;
+  gc.FinishCycle();
+  EXPECT_EQ("4501500", env.Eval("(function() local s = 0 for i = 1, 3000 do s = s + holder['k' .. i][1] end return s end)()"));
 }
 
 // Native code storing through the interface: a userdata's metatable and an
