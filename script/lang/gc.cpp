@@ -490,6 +490,13 @@ static void setstepthreshold(global_State* g) {
     g->GCthreshold = 0;
   } else if (g->gcstate == GCS_PAUSE) {
     g->GCthreshold = g->gcstart;
+    if (g->memlimit) {
+      // Under a memory limit the next cycle starts early enough to finish
+      // before the limit is reached.
+      size_t early = std::max(g->memlimit / 4 * 3,
+                              g->totalbytes + (g->memlimit > g->totalbytes ? (g->memlimit - g->totalbytes) / 2 : 0));
+      g->GCthreshold = std::min(g->GCthreshold, early);
+    }
   } else if (g->gcdebt < GCSTEPSIZE) {
     g->GCthreshold = g->totalbytes + GCSTEPSIZE;
   } else {
@@ -508,6 +515,8 @@ void gc_step(lua_State* L) {
   } else if (g->totalbytes > g->GCthreshold && g->gcstate != GCS_PAUSE) {
     g->gcdebt += g->totalbytes - g->GCthreshold;
   }
+  // Close to a memory limit a cycle under way is finished at once.
+  bool finish = g->memlimit && g->gcstate != GCS_PAUSE && g->totalbytes >= g->memlimit / 4 * 3;
   bool ended = false;
   try {
     do {
@@ -516,7 +525,7 @@ void gc_step(lua_State* L) {
         ended = true;
         break;
       }
-    } while (budget > 0);
+    } while (budget > 0 || finish);
   } catch (...) {
     g->gcrunning = false;
     throw;

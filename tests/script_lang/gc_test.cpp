@@ -341,6 +341,21 @@ TEST(Collector, CollectgarbageDuringCycle) {
   EXPECT_EQ(lkl::GCS_PAUSE, G(L)->gcstate);
 }
 
+// Under a memory limit a program that allocates far more than the limit in
+// total, while keeping little alive, runs to its end: cycles start early and
+// finish before the limit is reached.
+TEST(Collector, ChurnUnderMemoryLimit) {
+  ScriptEnv env;
+  lua_State* L = env.L();
+  lua_setlimits(L, 2u << 20, -1);
+  ASSERT_TRUE(env.Run(R"(
+    local keep = {}
+    for i = 1, 300000 do keep[math.mod(i, 6000) + 1] = {i, i, i, i, "s" .. i} end
+    print(keep[1][1])
+  )")) << env.error();
+  EXPECT_EQ("300000\n", env.output());
+}
+
 // Stress mode: a step at every allocation check over a program that mixes
 // tables, closures, coroutines and strings gives the same results.
 TEST(Collector, StressModeProgram) {
