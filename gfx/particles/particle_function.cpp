@@ -1,6 +1,7 @@
 #include "gfx/particles/particle_function.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -470,12 +471,8 @@ class FExpire : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     const float* x = b.Slot(b.argOffsets[0]);
-    float* r = b.Slot(b.resultOffset);
-    for (int i = 0; i < b.lanes; ++i) {
-      bool expire = x[i] != 0;
-      if (expire && !b.stopped[i]) b.alive[i] = 0;
-      r[i] = expire ? 1.0f : 0.0f;
-    }
+    Map(b.Slot(b.resultOffset), x, [](float v) { return v != 0 ? 1.0f : 0.0f; });
+    for (int i = 0; i < b.lanes; ++i) b.alive[i] &= uint8_t(x[i] == 0 || b.stopped[i]);
   }
 };
 
@@ -561,13 +558,22 @@ class FPick : public TParticleFunction {
   }
 };
 
-// The value at t of a fade from v0 to v1 over d, over every lane.
+// `whenSet` where `condition`, else `otherwise`, as bit operations (which
+// the compiler vectorises where it keeps a branch).
+inline float Select(bool condition, float whenSet, float otherwise) {
+  uint32_t mask = 0u - uint32_t(condition);
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(whenSet) & mask) |
+                              (std::bit_cast<uint32_t>(otherwise) & ~mask));
+}
+
+// The value at t of a fade from v0 to v1 over d, over every lane. (t is
+// taken as 0 when it is not above 0, NaN included.)
 inline void FadeOneSegment(float* __restrict r, const float* __restrict t, const float* __restrict v0,
                            const float* __restrict d, const float* __restrict v1) {
   for (int i = 0; i < kLanes; ++i) {
-    float ti = t[i] > 0 ? t[i] : 0;
+    float ti = std::max(0.0f, t[i]);
     float inside = v0[i] + (ti / d[i]) * (v1[i] - v0[i]);
-    r[i] = d[i] <= ti ? v1[i] : inside;
+    r[i] = Select(d[i] <= ti, v1[i], inside);
   }
 }
 
