@@ -12,6 +12,7 @@
 #include "game/menus/credits.h"
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
+#include "game/front/sfx_manager.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -99,6 +100,11 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   // 3. The mouse cursor, its tip at (1, 1).
   if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
     display.Display()->SetMouseImage(cursor, 1, 1, false);
+
+  // The sound channels: one manager for the whole run, reached by scripts as
+  // "sfx" and by actors and scenes, until the game loop ends.
+  tSFXManager sfx;
+  SfxInstallation sfxInstalled(sfx);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.

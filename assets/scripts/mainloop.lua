@@ -34,14 +34,26 @@ local function About()
   end)
 end
 
--- The walk demo: a scene on the game screen; its Leave button (or Q)
--- closes it.
+-- The walk demo: a scene on the game screen, whose script starts its tune;
+-- Music (or M) stops and restarts the tune, Leave (or Q) closes the demo and
+-- silences it.
+local kWalkDemoMusic = "audio/music/walkdemo_loop.ogg"
 local function WalkDemo()
-  return RunDialog("scripts/walkdemo.lua", function(msg)
-    if msg.type == kButtonPress and msg.name == "leave" then
+  local musicOn = true
+  local result = RunDialog("scripts/walkdemo.lua", function(msg)
+    if msg.type == kButtonPress and msg.name == "music" then
+      musicOn = not musicOn
+      if musicOn then
+        sfx:SetMusic(kWalkDemoMusic, true)
+      else
+        sfx:KillMusic()
+      end
+    elseif msg.type == kButtonPress and msg.name == "leave" then
       return "done"
     end
   end)
+  sfx:KillAll()
+  return result
 end
 
 -- The credits roll: any key or click closes it.

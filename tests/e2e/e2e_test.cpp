@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -138,6 +141,71 @@ TEST_F(ReplayTest, CreditsRollScrollsAndClosesOnAClick) {
   std::string log = Log();
   EXPECT_EQ(log.find("cannot read the credits file"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+// Mono levels of a 16-bit stereo WAV the game recorded: the loudest sample
+// of each 100 ms.
+std::vector<int> LoudnessPerTenth(const std::string& path) {
+  std::string wav = ReadAll(path);
+  std::vector<int> levels;
+  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return levels;
+  size_t at = 12;
+  while (at + 8 <= wav.size()) {
+    uint32_t size;
+    std::memcpy(&size, wav.data() + at + 4, 4);
+    if (wav.compare(at, 4, "data") == 0) {
+      const size_t frames = std::min<size_t>(size, wav.size() - at - 8) / 4, tenth = 4410;
+      for (size_t f = 0; f + tenth <= frames; f += tenth) {
+        int peak = 0;
+        for (size_t i = f; i < f + tenth; ++i) {
+          int16_t left;
+          std::memcpy(&left, wav.data() + at + 8 + i * 4, 2);
+          peak = std::max(peak, std::abs(static_cast<int>(left)));
+        }
+        levels.push_back(peak);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return levels;
+}
+
+TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
+  // A relative path is taken from the folder the game was started in.
+  std::string args = "--headless --multiple --record-audio=heard.wav --replay=" LK_E2E_DIR
+                     "/walk_demo_audio.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Couldn't get"), std::string::npos) << log;
+  std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
+  // Title screen 1 s, the demo 3.2 s with its tune (the scene loads with the
+  // screen's first draw), then 2 s after M.
+  ASSERT_GE(levels.size(), 64u) << "the recording is shorter than the replay";
+  auto loud = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
+    return n;
+  };
+  EXPECT_EQ(loud(0, 9), 0) << "the title screen plays no music";
+  EXPECT_EQ(loud(20, 40), 20) << "the tune plays in the demo";
+  EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
+}
+
+TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--headless --multiple --record-audio=/nonexistent/folder/heard.wav", "cannot write the audio recording"},
+      {"--multiple --record-audio=heard.wav", "--record-audio needs --headless"},
+  };
+  for (const Case& c : cases) {
+    game_process::ProcessResult r = game_process::RunGame(dir_, dir_ + "/data", c.args);
+    EXPECT_NE(r.exitCode, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
 }
 
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {

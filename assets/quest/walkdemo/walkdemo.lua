@@ -1,6 +1,12 @@
 -- The walk demo: a courtyard with a pond and a lamp post. Click on the
 -- floor and the heroine walks there, around the pond; she is smaller at the
--- back of the courtyard and passes behind the lamp above its foot.
+-- back of the courtyard and passes behind the lamp above its foot. A tune
+-- loops while the scene is shown (it goes on when the scene is loaded again;
+-- a scene loaded without the game's sound channels plays none).
+if sfx then
+  sfx:SetMusic("audio/music/walkdemo_loop.ogg", true)
+end
+
 scene_spec = {
   bg_image = "walkdemo_floor.png",
   ground = "walkdemo_ground",

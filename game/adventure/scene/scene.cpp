@@ -5,6 +5,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
@@ -189,6 +190,8 @@ void tScene::DiagnosticLoad(const std::string& file) {
 }
 
 bool tScene::LoadSceneByName(const std::string& sceneName) {
+  // Recorded lines of the scene before are not needed any more.
+  GetAdventureChannels().PurgeVoiceCache();
   Reset();
   name_ = sceneName;
   folder_ = "quest/";
