@@ -5,6 +5,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
@@ -159,6 +160,8 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  // A scene entered by name is no side trip: there is nothing to return to.
+  GetAdventureGameState().SetValue("canreturnfromscene", 0);
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
