@@ -8,6 +8,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/dcombo_file.h"
 #include "gfx/animated_texture.h"
 #include "game/adventure/scene/actor.h"
@@ -139,6 +140,15 @@ TEST_F(SceneTest, SceneLoadsItsSpecGroundAndActorsAndRunsTheirCommands) {
   EXPECT_EQ(Run("assert(scene.girl:GetPosition().y == 100); assert(scene.mesh:VertExists('mid'));"
                 "assert(scene.lamp.actorspec.name == 'lamp'); assert(shared_loaded)"),
             "");
+}
+
+TEST_F(SceneTest, ALoadByNameEndsAnySideTrip) {
+  AdventureGameState& game = GetAdventureGameState();
+  game.SetValue("canreturnfromscene", 1);
+  game.SetValue("door", 1);
+  ASSERT_TRUE(scene.LoadSceneByName("room")) << AllLog();
+  EXPECT_EQ(game.GetValue("canreturnfromscene"), 0);
+  EXPECT_EQ(game.GetValue("door"), 1);
 }
 
 TEST_F(SceneTest, ScenePathsResolveAgainstTheSceneFolder) {
