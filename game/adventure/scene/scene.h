@@ -18,6 +18,7 @@
 #include "gfx/geometry.h"
 
 class TSprite;
+class tLargeImage;
 class TAnimatedTexture;
 class tGirl;
 class TScript;
@@ -89,6 +90,10 @@ class tScene : public baseObj {
   const std::string& Folder() const { return folder_; }
   TRect Bounds() const { return bounds_; }
   bool AnyFollowingClicks() const;
+  // The cursor for the scene's mode, the pointed actor and the item in use,
+  // activated in the cursor list; "" from ChooseCursor leaves it unchanged.
+  std::string ChooseCursor() const;
+  void UpdateCursor();
   bool MouseDown() const { return mouseDown_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
@@ -121,6 +126,7 @@ class tScene : public baseObj {
 
  private:
   void AddBackground(const std::string& image, int depth, int blend);
+  void AddToBounds(const TRect& rect);
   void LoadBackgrounds(lua_State* L, int spec);
   void DiagnosticLoad(const std::string& file);
   bool RunScriptFile(const std::string& file);
@@ -138,11 +144,8 @@ class tScene : public baseObj {
   tMesh ground_;
   std::vector<std::shared_ptr<TAnimatedTexture>> atlases_;
   std::shared_ptr<TSprite> world_, screen_, overHud_;
-  struct Background {
-    std::string file;
-    std::shared_ptr<TSprite> sprite;
-  };
-  std::vector<Background> backgrounds_;
+  // Background pictures not found in an atlas, in load order.
+  std::vector<std::unique_ptr<tLargeImage>> backgrounds_;
   std::vector<std::unique_ptr<tGirl>> actors_;
   tGirl* mainActor_ = nullptr;
   tGirl* pointed_ = nullptr;
