@@ -8,6 +8,7 @@
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/mesh.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "res/prefs/prefs.h"
 #include "script/lang/lua.h"
 
@@ -108,6 +109,16 @@ void tGamestate::UseInventory(int bag, int index) {
   usageItem_ = name;
   usageBag_ = bag;
   DebugTrace("tGamestate::UseInventory(%d, %s)\n", bag, usageItem_);
+  const tInventoryItem* item = bags_[bag].Find(name);
+  if (item && !item->cursor.empty() && !TCursorList::Get().Has(item->cursor))
+    TCursorList::Get().Register(item->cursor, item->cursor + ".sw", item->cursor + ".hw",
+                                WholePixels(item->hotX), WholePixels(item->hotY));
+}
+
+std::string tGamestate::ItemInUseCursor() {
+  if (usageBag_ < 0 || usageBag_ >= kBagCount) return std::string();
+  const tInventoryItem* item = bags_[usageBag_].Find(usageItem_);
+  return item ? item->cursor : std::string();
 }
 
 bool tGamestate::CanUseInventory(int bag, int index) {

@@ -85,6 +85,9 @@ class tGamestate : public baseObj, public AdventureGameState {
   bool DiaryFlashing() const { return Get(kFlashDiary) != 0; }
 
   // ---- Bags and the item in use ----
+  // Taking an item registers its cursor (name and picture base from the
+  // item's "cursor", its hot spot) with the game's cursor list unless the
+  // list knows the name, so the pointer can become the item.
   tInventory& Bag(int bag = 0) { return bags_[bag]; }
   const std::string& UsageItem() const { return usageItem_; }
   int UsageBag() const { return usageBag_; }
@@ -122,6 +125,8 @@ class tGamestate : public baseObj, public AdventureGameState {
   // ---- AdventureGameState ----
   std::string ItemInUse() override { return usageItem_; }
   void ClearItemInUse() override { ClearInvUsage(); }
+  // The item in use's cursor name, "" when none.
+  std::string ItemInUseCursor() override;
   int GetValue(const std::string& name) override { return Get(name); }
   void SetValue(const std::string& name, int value) override { Set(name, value); }
   std::string GetString(const std::string& name) override { return GetText(name); }

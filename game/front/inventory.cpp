@@ -8,15 +8,14 @@
 
 #include "res/prefs/prefs.h"
 
-namespace {
-
-// Truncated toward zero, saturating, and 0 for NaN.
 int WholePixels(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0f) return 2147483647;
   if (v <= -2147483648.0f) return -2147483647 - 1;
   return static_cast<int>(v);
 }
+
+namespace {
 
 std::string ColorBytes(const float (&color)[4]) {
   std::string out;

@@ -43,6 +43,10 @@ struct tInventoryItem {
   int overtextFlags = 0;
 };
 
+// A hot-spot coordinate in whole pixels: truncated toward zero, saturating,
+// 0 for NaN.
+int WholePixels(float v);
+
 class tInventory : public baseObj {
  public:
   static const ClassRecord kClassRecord;

@@ -6,6 +6,7 @@
 #include "app/game_state.h"
 #include "game/adventure/adventure_links.h"
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "game/front/gamestate.h"
 #include "platform/file_replace.h"
 #include "script/lang/lauxlib.h"
@@ -283,6 +284,34 @@ TEST_F(Gamestate, UsingItemsFollowsTheBagAndIgnoresWhatIsNotThere) {
   EXPECT_EQ(game.ItemInUse(), "key");
   game.ClearItemInUse();
   EXPECT_EQ(game.UsageItem(), "");
+}
+
+TEST_F(Gamestate, TakingAnItemRegistersItsCursorOnce) {
+  TCursorList::Get().Clear();
+  TCursorList::Get().Register("cursor", "cursor/arrow.sw", "cursor/arrow.hw", 1, 1);
+  tGamestate game;
+  tInventoryItem ring = Item("A ring");
+  ring.cursor = "inv/ring_cursor";
+  ring.hotX = 12.9f;
+  ring.hotY = 3.2f;
+  game.Bag().Put("ring", ring);
+  tInventoryItem odd = Item("An odd stone");
+  odd.cursor = "cursor";  // a name the list already has
+  game.Bag().Put("stone", odd);
+  game.Bag().Put("twig", Item("A twig"));  // no cursor
+
+  EXPECT_EQ(game.ItemInUseCursor(), "");
+  game.UseInventory(0, 0);
+  EXPECT_EQ(game.ItemInUseCursor(), "inv/ring_cursor");
+  EXPECT_TRUE(TCursorList::Get().Has("inv/ring_cursor"));
+  game.ClearInvUsage();
+  EXPECT_EQ(game.ItemInUseCursor(), "");
+  game.UseInventory(0, 1);
+  EXPECT_EQ(game.ItemInUseCursor(), "cursor");
+  game.ClearInvUsage();
+  game.UseInventory(0, 2);
+  EXPECT_EQ(game.ItemInUseCursor(), "");
+  TCursorList::Get().Clear();
 }
 
 // The script object "game" in a state bound with the game bindings.
