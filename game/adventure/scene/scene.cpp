@@ -36,6 +36,7 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+void (*gSceneStateHook)(lua_State*) = nullptr;
 
 std::string FieldString(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
@@ -99,6 +100,8 @@ void ReadCursorList(lua_State* L) {
 }
 
 }  // namespace
+
+void SetSceneStateHook(void (*hook)(lua_State*)) { gSceneStateHook = hook; }
 
 void ReloadSceneList() {
   gSceneListRead = true;
@@ -208,6 +211,7 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   script_ = std::make_unique<TScript>();
   L_ = script_->GetState();
   RegisterGameBindings(L_);
+  if (gSceneStateHook) gSceneStateHook(L_);
   if (!script_->RunFile("quest/shared.lua")) {
     DebugTrace("SHARED.LUA failed\n");
     DiagnosticLoad("quest/shared.lua");

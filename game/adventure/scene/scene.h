@@ -31,6 +31,10 @@ struct SceneListEntry {
   std::string scene;
   std::string folder;
 };
+// Runs on every scene's script state right after the game bindings are
+// registered, before any scene script; null for none. Tools and the fuzzer
+// set the interpreter's limits there.
+void SetSceneStateHook(void (*hook)(lua_State*));
 // Reads "quest/scenelist.lua" (once; ReloadSceneList reads it again).
 const std::vector<SceneListEntry>& SceneList();
 void ReloadSceneList();
