@@ -1,7 +1,7 @@
 -- The game's main coroutine. It shows the title screen, whose controls
 -- report what they did on its status line; About opens the "about" dialog,
--- Walk demo (or W) the walk demo, Credits (or C) the credits roll, Quit (or Q,
--- or Escape) ends the game.
+-- Walk demo (or W) the walk demo, Resume (or R) the saved game's scene,
+-- Credits (or C) the credits roll, Quit (or Q, or Escape) ends the game.
 
 -- Runs a dialog file in a new layer and hands each message to `react` until
 -- it returns a value; then closes the layer and returns that value (nil when
@@ -34,11 +34,12 @@ local function About()
   end)
 end
 
--- The walk demo: a scene on the game screen, whose script starts its tune;
--- Music (or M) stops and restarts the tune, Leave (or Q) closes the demo and
--- silences it.
+-- The walk demo: scene `scene` on the game screen, whose script starts its
+-- tune; Music (or M) stops and restarts the tune, Leave (or Q) closes the
+-- demo and silences it. Entering a scene saves the game in it.
 local kWalkDemoMusic = "audio/music/walkdemo_loop.ogg"
-local function WalkDemo()
+local function WalkDemo(scene)
+  gWalkDemoScene = scene
   local musicOn = true
   local result = RunDialog("scripts/walkdemo.lua", function(msg)
     if msg.type == kButtonPress and msg.name == "music" then
@@ -69,6 +70,25 @@ local function Status(text)
   SetLabel("status", text)
 end
 
+-- The saved game of the current profile: its scene, "" when there is none
+-- (or the game ended). Loading it is what resuming does anyway.
+local function SavedScene()
+  if game == nil or not game:LoadGame() then
+    return ""
+  end
+  return game:GetCurrentScene()
+end
+
+-- Shows the title screen's Resume button while there is a saved game to
+-- resume, and says where.
+function ShowResume()
+  local scene = SavedScene()
+  EnableWindow("resume", scene ~= "")
+  if scene ~= "" then
+    Status("A saved game waits in the scene \"" .. scene .. "\": Resume (or R) goes back there.")
+  end
+end
+
 local kPaces = { pace_slow = "slow", pace_steady = "steady", pace_quick = "quick" }
 
 -- What the title screen's controls do.
@@ -79,11 +99,19 @@ local function TitleMessage(msg)
       if name == "" then name = "traveller" end
       Status("Good evening, " .. name .. ". The hedge is waiting (the adventure itself comes later).")
     elseif msg.name == "walkdemo" then
-      WalkDemo()
+      WalkDemo("walkdemo")
+      ShowResume()
       Status("Back from the walk demo.")
     elseif msg.name == "credits" then
       Credits()
       Status("Back from the credits.")
+    elseif msg.name == "resume" then
+      local scene = SavedScene()
+      if scene ~= "" then
+        WalkDemo(scene)
+        ShowResume()
+        Status("Back from the saved game in the scene \"" .. scene .. "\".")
+      end
     elseif msg.name == "about" then
       About()
       Status("Back from the story so far.")

@@ -48,7 +48,8 @@ MakeDialog {
     PushButton { name = "about", x = 70, y = 236, text = "title_about" },
     PushButton { name = "quit", x = 70, y = 292, text = "title_quit", close = true },
     PushButton { name = "walkdemo", x = 70, y = 462, text = "title_walkdemo" },
-    PushButton { name = "credits", x = 300, y = 462, text = "title_credits" },
+    PushButton { name = "resume", x = 300, y = 462, text = "title_resume" },
+    PushButton { name = "credits", x = 540, y = 462, text = "title_credits" },
     Button { name = "lantern", x = 118, y = 360, graphics = { "title/round_idle.png", "title/round_down.png",
              "title/round_hover.png" }, mask = "title/round_mask.png", sound = "title/click.ogg",
              rolloversound = "title/rollover.ogg" },
@@ -88,4 +89,8 @@ RegisterHotkey("@S", "start")
 RegisterHotkey("@A", "about")
 RegisterHotkey("@Q", "quit")
 RegisterHotkey("@W", "walkdemo")
+RegisterHotkey("@R", "resume")
 RegisterHotkey("@C", "credits")
+
+-- Resume is offered while the player's saved game has a scene to go back to.
+ShowResume()

@@ -208,6 +208,28 @@ TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
   }
 }
 
+TEST_F(ReplayTest, AfterARestartTheGameResumesInTheSceneItWasSavedIn) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/resume_";
+  for (const char* name : {"title.png", "scene.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("save_in_scene.replay"), 0) << Err() << Log();
+  std::string first = Log();
+  EXPECT_EQ(first.find("Replay failed"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Lua error"), std::string::npos) << first;
+  // Entering the scene saved once; leaving it did not end the game.
+  EXPECT_EQ(first.find("SAVED GAME IN SCENE"), first.rfind("SAVED GAME IN SCENE")) << first;
+
+  // The second run, on the same data folder, starts from the title screen.
+  EXPECT_EQ(Play("resume_scene.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Lua error"), std::string::npos) << second;
+  // Resuming is no new scene: the game is not saved again.
+  EXPECT_EQ(second.find("SAVED GAME IN SCENE"), std::string::npos) << second;
+  EXPECT_GT(ReadAll(shots + "title.png").size(), 1000u);
+  EXPECT_GT(ReadAll(shots + "scene.png").size(), 1000u);
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();

@@ -142,6 +142,15 @@ TEST_F(SceneTest, SceneLoadsItsSpecGroundAndActorsAndRunsTheirCommands) {
             "");
 }
 
+TEST_F(SceneTest, ALoadByNameEndsAnySideTrip) {
+  AdventureGameState& game = GetAdventureGameState();
+  game.SetValue("canreturnfromscene", 1);
+  game.SetValue("door", 1);
+  ASSERT_TRUE(scene.LoadSceneByName("room")) << AllLog();
+  EXPECT_EQ(game.GetValue("canreturnfromscene"), 0);
+  EXPECT_EQ(game.GetValue("door"), 1);
+}
+
 TEST_F(SceneTest, ScenePathsResolveAgainstTheSceneFolder) {
   EXPECT_EQ(scene.ResolvePath("./a/b.png"), "quest/room/a/b.png");
   EXPECT_EQ(scene.ResolvePath("b.png"), "quest/room/b.png");

@@ -6,6 +6,7 @@
 #include "app/debug_flags.h"
 #include "app/platform_event.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
@@ -43,7 +44,17 @@ void TGame::Init(const TWindowStyle& style) {
   std::string scene = style.GetString("scene", "");
   if (!scene.empty()) {
     DebugTrace("TGame: loading scene %s\n", scene);
-    if (!scene_->LoadSceneByName(scene)) DebugTrace("TGame: scene %s did not load\n", scene);
+    if (!scene_->LoadSceneByName(scene)) {
+      DebugTrace("TGame: scene %s did not load\n", scene);
+      return;
+    }
+    // Entering a scene other than the game's current one moves the game
+    // there, as a chain does: the scene is recorded and the game saved.
+    AdventureGameState& game = GetAdventureGameState();
+    if (game.GetScene() != scene) {
+      game.SetScene(scene, true);
+      game.SaveCurrent();
+    }
   }
 }
 

@@ -204,6 +204,8 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  // A scene entered by name is no side trip: there is nothing to return to.
+  GetAdventureGameState().SetValue("canreturnfromscene", 0);
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
