@@ -366,7 +366,8 @@ TEST_F(ProcedureTest, NothingYieldedOrAReturnedProcedureIsNeverResumed) {
 
 TEST_F(ProcedureTest, ASuccessorStartedInsideAProcedureKeepsItsOwnWaitList) {
   // The old procedure yields NOW after starting its successor, and the
-  // collector runs while nothing but the engine holds the old thread.
+  // collector runs (from another coroutine, so the old one is not the
+  // running one) while nothing but the engine holds the old thread.
   ASSERT_EQ(Run(R"(
     steps = {}
     scene.waiter:StartProc(function(self)
@@ -375,7 +376,9 @@ TEST_F(ProcedureTest, ASuccessorStartedInsideAProcedureKeepsItsOwnWaitList) {
         local r = coroutine.yield(RESUME.ON_DELAY, 5)
         table.insert(steps, 'second ' .. r)
       end)
-      collectgarbage()
+      coroutine.wrap(function() collectgarbage() end)()
+      local filler = {}
+      for i = 1, 100 do filler[i] = 'x' .. i end
       coroutine.yield(RESUME.NOW)
       table.insert(steps, 'first resumed')
     end))"),
@@ -411,7 +414,9 @@ TEST_F(ProcedureTest, ASuccessorStartedFromACallbackOnTheThreadTakesOver) {
         local r = coroutine.yield(RESUME.ON_DELAY, 3)
         note('new ' .. r)
       end)
-      collectgarbage()
+      coroutine.wrap(function() collectgarbage() end)()
+      local filler = {}
+      for i = 1, 100 do filler[i] = 'x' .. i end
       note('arrived')
     end)"),
             "");
