@@ -19,6 +19,7 @@
 #include "gfx/geometry.h"
 
 class TSprite;
+class tLargeImage;
 class TAnimatedTexture;
 class tGirl;
 class TScript;
@@ -97,6 +98,10 @@ class tScene : public baseObj {
   // True when some actor's procedure waits for ON_CLICK; logs the first
   // such actor (or that there is none).
   bool AnyWaitingForClick() const;
+  // The cursor for the scene's mode, the pointed actor and the item in use,
+  // activated in the cursor list; "" from ChooseCursor leaves it unchanged.
+  std::string ChooseCursor() const;
+  void UpdateCursor();
   bool MouseDown() const { return mouseDown_; }
   // What procedures wait for besides the actors: the fade colour reaching
   // its target, a choice made in the choice window, the background
@@ -143,6 +148,7 @@ class tScene : public baseObj {
   // for the next time, actors removed meanwhile are skipped.
   void ForEachActor(const std::function<void(tGirl*)>& fn);
   void AddBackground(const std::string& image, int depth, int blend);
+  void AddToBounds(const TRect& rect);
   void LoadBackgrounds(lua_State* L, int spec);
   void DiagnosticLoad(const std::string& file);
   bool RunScriptFile(const std::string& file);
@@ -160,11 +166,8 @@ class tScene : public baseObj {
   tMesh ground_;
   std::vector<std::shared_ptr<TAnimatedTexture>> atlases_;
   std::shared_ptr<TSprite> world_, screen_, overHud_;
-  struct Background {
-    std::string file;
-    std::shared_ptr<TSprite> sprite;
-  };
-  std::vector<Background> backgrounds_;
+  // Background pictures not found in an atlas, in load order.
+  std::vector<std::unique_ptr<tLargeImage>> backgrounds_;
   std::vector<std::unique_ptr<tGirl>> actors_;
   tGirl* mainActor_ = nullptr;
   tGirl* pointed_ = nullptr;
