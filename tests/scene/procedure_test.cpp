@@ -470,6 +470,30 @@ TEST_F(ProcedureTest, ArrivalWithAnItemGoesToTheObjectThenTheGlobalHandler) {
   }
 }
 
+TEST_F(ProcedureTest, ArrivalCallbackErrorsAreShownAndTheWaitingProcedureGoesOn) {
+  struct Case {
+    const char* item;
+    const char* setup;
+    const char* title;
+  } cases[] = {
+      {"", "scene.box.on_arrive = function() error('arrive fails') end", "on_arrive"},
+      {"key", "scene.box.on_use_inv = function() error('object fails') end", "obj on_use_inv"},
+      {"key", "scene.box.on_use_inv = nil; function on_use_inv() error('global fails') end", "generic on_use_inv"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(std::string("got = nil;") + c.setup), "");
+    ASSERT_EQ(Run("scene.NELDA:StartProc(function(self) got = coroutine.yield(RESUME.ON_DELAY, 3) end)"), "");
+    state.item = c.item;
+    nelda->JumpToPoint({300, 170});
+    nelda->SetWalkTarget({300, 170}, "box", false);
+    Steps(1);
+    EXPECT_TRUE(Logged(std::string("GLOBAL LUA ERROR:") + c.title + ":")) << c.title;
+    Steps(2);
+    EXPECT_EQ(Eval("got"), std::to_string(kOnDelay)) << c.title;
+    EXPECT_EQ(nelda->expired, 0) << c.title;
+  }
+}
+
 TEST_F(ProcedureTest, AGroundClickWithAnItemAsksOnMisuseInvAndNeverWalks) {
   struct Case {
     const char* handler;
