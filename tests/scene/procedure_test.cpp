@@ -11,6 +11,7 @@
 #include "app/game_state.h"
 #include "app/settings.h"
 #include "game/adventure/adventure_links.h"
+#include "game/adventure/base_obj.h"
 #include "game/adventure/dcombo_file.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/play_metrics.h"
@@ -20,6 +21,7 @@
 #include "gfx/texture.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
+#include "script/lang/lualib.h"
 #include "tests/common/log_and_files.h"
 
 namespace {
@@ -426,6 +428,24 @@ TEST_F(ProcedureTest, ASuccessorStartedFromACallbackOnTheThreadTakesOver) {
   Steps(100);
   EXPECT_EQ(Calls(), "arrived new 2");
   EXPECT_EQ(nelda->expired, 0);
+}
+
+TEST_F(ProcedureTest, StartProcFromAnotherInterpreterIsRefused) {
+  StartWaiter("RESUME.ON_CLICK");
+  lua_State* L2 = lua_open();
+  luaopen_base(L2);
+  RegisterGameBindings(L2);
+  lua_pushstring(L2, "stranger");
+  ASSERT_TRUE(NewCObject(L2, "tGirl", waiter));
+  lua_settable(L2, LUA_GLOBALSINDEX);
+  const char code[] = "stranger:StartProc(function() end)";
+  ASSERT_EQ(luaL_loadbuffer(L2, code, sizeof code - 1, "=other") || lua_pcall(L2, 0, 0, 0), 0);
+  lua_close(L2);
+  EXPECT_TRUE(Logged("tGirl[waiter]::StartProc called from another script state: not started"));
+  EXPECT_EQ(waiter->waitMask, 1u << kOnClick);
+  waiter->clicked = 1;
+  Steps(1);
+  EXPECT_EQ(Eval("got"), std::to_string(kOnClick));
 }
 
 TEST_F(ProcedureTest, AProcedureFailingAtOnceReportsItsCallerAndExpiresTheActor) {

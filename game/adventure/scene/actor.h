@@ -102,13 +102,14 @@ class tGirl : public baseObj {
 
   // ---- Procedures (actor_procedure.cpp) ----
   // Starts the function at `fn` of `L` (with the actor table as argument).
+  // `L` must be the scene's state or one of its threads.
   void StartProcedure(lua_State* L, int fn);
   // Resumes the procedure with the `nargs` values on top of its thread.
   // A failure is reported (with the file and line of the script running on
   // `caller`, when given) and expires the actor; what a procedure yields
   // becomes its wait list; results of a thread that stopped being the
   // procedure meanwhile are dropped.
-  void Resume(int nargs, lua_State* caller);
+  void Resume(int nargs, lua_State* caller = nullptr);
   // Reads the wait list from position `first` of `thread`.
   void ReadWaitList(lua_State* thread, int first);
   // The first resume reason whose wait has ended, in the tested order;

@@ -44,6 +44,18 @@ std::string ValueText(lua_State* L, int index) {
   }
 }
 
+// True when `a` and `b` are threads of one interpreter (they share a
+// registry), so values can move between their stacks.
+bool SameInterpreter(lua_State* a, lua_State* b) {
+  if (a == b) return true;
+  lua_pushvalue(a, LUA_REGISTRYINDEX);
+  lua_pushvalue(b, LUA_REGISTRYINDEX);
+  bool same = lua_topointer(a, -1) == lua_topointer(b, -1);
+  lua_pop(a, 1);
+  lua_pop(b, 1);
+  return same;
+}
+
 bool Has(uint32_t mask, int reason) { return (mask & (1u << reason)) != 0; }
 
 // The error value on top of `L` as text.
@@ -118,11 +130,15 @@ int tGirl::StartProc(lua_State* L) {
 
 void tGirl::StartProcedure(lua_State* L, int fn) {
   if (fn < 0) fn = lua_gettop(L) + 1 + fn;
+  // The handle lives on the scene's own state, which outlives every thread.
+  lua_State* home = HomeState(L);
+  if (!SameInterpreter(home, L)) {
+    DebugTrace("tGirl[%s]::StartProc called from another script state: not started\n", name);
+    return;
+  }
   // The running procedure may be the one starting its successor: keep its
   // thread alive until this call returns.
   std::unique_ptr<zvLuaObj> previous = std::move(thread);
-  // The handle lives on the scene's own state, which outlives every thread.
-  lua_State* home = HomeState(L);
   lua_State* T = lua_newthread(home);
   PushLuaObject(home);
   if (lua_istable(home, -1)) {
