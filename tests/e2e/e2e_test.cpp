@@ -230,6 +230,25 @@ TEST_F(ReplayTest, AfterARestartTheGameResumesInTheSceneItWasSavedIn) {
   EXPECT_GT(ReadAll(shots + "scene.png").size(), 1000u);
 }
 
+TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
+  const std::string shots = LK_BIN_DIR "/flower_";
+  const char* names[] = {"a.png", "lit.png", "open.png", "ripple.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("walk_demo_flower.replay"), 0) << Err() << Log();
+  std::string pictures[4];
+  for (int i = 0; i < 4; ++i) {
+    pictures[i] = ReadAll(shots + names[i]);
+    ASSERT_FALSE(pictures[i].empty()) << names[i];
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "pointing did not light the flower up";
+  EXPECT_NE(pictures[1], pictures[2]) << "the flower did not open";
+  EXPECT_NE(pictures[2], pictures[3]) << "the pond did not ripple";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();

@@ -102,13 +102,31 @@ class tGirl : public baseObj {
 
   // ---- Procedures (actor_procedure.cpp) ----
   // Starts the function at `fn` of `L` (with the actor table as argument).
+  // `L` must be the scene's state or one of its threads.
   void StartProcedure(lua_State* L, int fn);
-  void Resume(int nargs);
+  // Resumes the procedure with the `nargs` values on top of its thread.
+  // A failure is reported (with the file and line of the script running on
+  // `caller`, when given) and expires the actor; what a procedure yields
+  // becomes its wait list; results of a thread that stopped being the
+  // procedure meanwhile are dropped.
+  void Resume(int nargs, lua_State* caller = nullptr);
+  // Reads the wait list from position `first` of `thread`.
   void ReadWaitList(lua_State* thread, int first);
+  // The first resume reason whose wait has ended, in the tested order;
+  // kResumeNone when none has.
+  int FiredReason() const;
+  // Resumes a waiting procedure whose wait has ended (at most once).
   void CheckWait();
   // A click on the scene at screen point `screen` (world = screen + camera).
   void OnSceneClick(TVec2 screen, TVec2 world);
+  // A mouse release at screen point `screen`.
+  void OnSceneRelease(TVec2 screen);
+  // Reaching the actor named by the target name.
   void Arrive();
+  // Tells the actor that the mouse started (true) or stopped pointing at it.
+  void PointedAt(bool starts);
+  // The name of the actor's table ("name"), else the stored name.
+  std::string TableName() const;
 
   // ---- Zone (actor_zone.cpp) ----
   bool LoadZoneFile(const std::string& file);
@@ -250,6 +268,19 @@ class tGirl : public baseObj {
 
  private:
   int FlagMethod(lua_State* L, const char* what, int op);
+  // The state that keeps the actor's handles: the scene's own state.
+  lua_State* HomeState(lua_State* fallback) const;
+  // One more reference to the procedure's thread, for as long as the engine
+  // runs code on it; null without a procedure.
+  std::unique_ptr<zvLuaObj> HoldThread() const;
+  // Where the callbacks that run "on the procedure thread" run: the thread,
+  // or the scene's state when the actor never had a procedure.
+  lua_State* CallbackState() const;
+  // Calls `object`'s callback `field` on `L` with (this, object), protected;
+  // its numeric answer (0 without one).
+  int CallObjectCallback(lua_State* L, tGirl* object, const char* field, const char* title);
+  // The same on the procedure thread, with the item name first when given.
+  int CallOnThread(tGirl* object, const char* field, const char* title, const std::string* item);
 };
 
 void RegisterActorMethods(lua_State* L);
