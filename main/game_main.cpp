@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/game_window.h"
+#include "game/adventure/scene/text_objects.h"
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/best_texture_ref.h"
@@ -105,6 +106,7 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   RegisterSceneClasses();
   if (script) {
     RegisterGameWindowCreators(*script);
+    RegisterTextObjectCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();

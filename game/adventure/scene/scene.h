@@ -88,6 +88,10 @@ class tScene : public baseObj {
   const std::string& Name() const { return name_; }
   const std::string& Folder() const { return folder_; }
   TRect Bounds() const { return bounds_; }
+  // The scene's rectangle on the screen (screen position and size).
+  TRect ScreenRect() const;
+  TSprite* WorldLayer() const { return world_.get(); }
+  TSprite* ScreenLayer() const { return screen_.get(); }
   bool AnyFollowingClicks() const;
   bool MouseDown() const { return mouseDown_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
