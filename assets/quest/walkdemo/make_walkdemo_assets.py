@@ -259,8 +259,10 @@ def ground():
 
 
 def lamp_zone():
-    # Relative to the lamp's foot: the post and lantern; "walkto" in front.
-    vertices = [(-18, -236), (18, -236), (18, 0), (-18, 0), (0, 30), (0, -220)]
+    # In the picture's own pixels: the zone moves by the lamp's hotspot,
+    # (30, 236), like the picture. The post and lantern; "walkto" 30 below
+    # the foot, "lookat" the lantern.
+    vertices = [(12, 0), (48, 0), (48, 236), (12, 236), (30, 266), (30, 16)]
     with open("lamp_zone.dcombo", "wb") as f:
         f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))
 

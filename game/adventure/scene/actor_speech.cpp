@@ -103,18 +103,21 @@ std::vector<std::shared_ptr<TTexture>>& TargetPool() {
 
 // ---- The say specification ----
 
-TSaySpec TSaySpec::Base() { return TSaySpec(); }
+TSaySpec TSaySpec::Base() {
+  TSaySpec s;
+  s.bubbles[0] = {"quest/shared/bubble_a_small", {80, 47, 275, 119}, {170, 168}};
+  s.bubbles[1] = {"quest/shared/bubble_a", {35, 27, 300, 115}, {170, 180}};
+  return s;
+}
 
 TSaySpec TSaySpec::NewActor() {
-  TSaySpec s;
+  TSaySpec s = Base();
   s.box = {-200, -200, 200, -40};
   s.flags = 5;
   s.font = "fonts/arial.mvec";
   s.lineHeight = 20;
   s.color = {1, 1, 1, 1};
   s.bubble = BUBBLE_SHOW;
-  s.bubbles[0] = {"quest/shared/bubble_a_small", {80, 47, 275, 119}, {170, 168}};
-  s.bubbles[1] = {"quest/shared/bubble_a", {35, 27, 300, 115}, {170, 180}};
   return s;
 }
 
@@ -363,7 +366,11 @@ void tGirl::SayRawEx(std::string text, int32_t duration, bool background) {
       parent->SortChildren();
     }
     PlaceSpeech();
-    if (!background && text != "..." && text != "\xE2\x80\xA6") flags |= AFLAG_TALKING;
+    // A line that does not talk also stops the mouth of the line before.
+    if (!background && text != "..." && text != "\xE2\x80\xA6")
+      flags |= AFLAG_TALKING;
+    else
+      flags &= ~AFLAG_TALKING;
   }
   ChooseAnimation();
   speechEnd = duration >= 1 ? frameCounter + static_cast<uint32_t>(duration) : 0;
@@ -420,7 +427,20 @@ void tGirl::DrawSpeechDebug(TVec2 origin) {
   float x0 = origin.x + float(speech.textBox.left), y0 = origin.y + float(speech.textBox.top);
   float x1 = origin.x + float(speech.textBox.right), y1 = origin.y + float(speech.textBox.bottom);
   if (!speech.bubble) {
-    r.FillRect(TRect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)}, TColor{1, 0, 1, 0.35f});
+    // A translucent magenta box over the text area.
+    TVertex q[6];
+    TVec2 corners[6] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+    for (int i = 0; i < 6; ++i) {
+      q[i].x = corners[i].x;
+      q[i].y = corners[i].y;
+      q[i].diffuse = 0x5AFF00FFu;
+    }
+    r.SetTexture(nullptr);
+    TVertexSet quad;
+    quad.kind = 1;
+    quad.vertices = q;
+    quad.count = 6;
+    r.DrawVertices(kPrimTriangleList, quad);
     return;
   }
   TVec2 actor = GetScreenPosition();
