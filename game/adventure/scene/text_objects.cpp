@@ -5,10 +5,10 @@
 
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/actor_speech.h"
-#include "gfx/renderer.h"
 #include "gfx/text/text_layout.h"
 #include "script/lua_handles.h"
-#include "ui/widgets/widget_draw.h"
+#include "ui/modal_window.h"
+#include "ui/window_renderer.h"
 #include "ui/window_script.h"
 #include "ui/window_style.h"
 
@@ -39,16 +39,18 @@ void zvText::BlockOffset(float& dx, float& dy) const {
 }
 
 void zvText::Draw() {
-  if (!clipped_) {
+  // The window tree clips every window to its rectangle; an unclipped text
+  // may draw anywhere on its layer.
+  TWindowRenderer* r = GetWindowRenderer();
+  TModalWindow* layer = GetModal();
+  if (clipped_ || !r || !layer) {
     TText::Draw();
     return;
   }
-  TWindowPoint o = DrawOrigin();
-  TRenderer& r = TRenderer::Get();
-  TRect clip{o.x, o.y, o.x + Width(), o.y + Height()};
-  r.PushClipRect(IntersectRect(clip, r.GetClipRect()));
+  TWindowRect saved = r->GetClipRect();
+  r->SetClipRect(layer->GetScreenRect());
   TText::Draw();
-  r.PopClipRect();
+  r->SetClipRect(saved);
 }
 
 // ---- OutlineText ----
@@ -64,8 +66,8 @@ void OutlineText::Init(const TWindowStyle& style) {
           c = {float(colour->GetNumber("r", 0)), float(colour->GetNumber("g", 0)), float(colour->GetNumber("b", 0)),
                float(colour->GetNumber("a", 1))};
         } else {
-          auto q = colour->GetFloat4(1.0, {0, 0, 0, 1});
-          c = {q[0], q[1], q[2], q[3]};
+          c = {float(colour->GetNumber(1.0, 0)), float(colour->GetNumber(2.0, 0)), float(colour->GetNumber(3.0, 0)),
+               float(colour->GetNumber(4.0, 1))};
         }
       }
       prefix_ = OutlinePrefix(c, s);

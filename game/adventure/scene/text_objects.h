@@ -18,6 +18,7 @@ class TWindowScript;
 
 class zvText : public TText {
  public:
+  zvText() { SetMouseTransparent(true); }
   static std::unique_ptr<TWindow> Create() { return std::make_unique<zvText>(); }
   const char* GetClassName() const override { return "zvText"; }
   void Init(const TWindowStyle& style) override;
@@ -51,6 +52,7 @@ class OutlineText : public TText {
 
 class zvTextX : public TText {
  public:
+  zvTextX() { SetMouseTransparent(true); }
   static std::unique_ptr<TWindow> Create() { return std::make_unique<zvTextX>(); }
   const char* GetClassName() const override { return "zvTextX"; }
   void SetScroll(float x, float y) override;
