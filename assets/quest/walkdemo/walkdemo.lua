@@ -36,7 +36,7 @@ scene_spec = {
         self:JumpToPoint({ x = 250, y = 330 })
         self:SetDepthMode(DEPTH.DEPTH_BY_Y)
         self:ModifySaySpec({
-          mouth_in_actor = { x = 24, y = -196 },
+          mouth_in_actor = { x = 24, y = -160 },
           bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_FORCEFLIP + BUBBLE.BUBBLE_AUTOVFLIP,
           color = { r = 1, g = 0.92, b = 0.6, a = 1 },
         })

@@ -366,6 +366,10 @@ void tGirl::SayRawEx(std::string text, int32_t duration, bool background) {
       parent->SortChildren();
     }
     PlaceSpeech();
+    if (GetSettingFlag("verbosedebug"))
+      DebugTrace("tGirl[%s] says \"%s\" in %s%s%s\n", name, text,
+                 speech.bubble ? (speech.bubbleIndex ? "bubble 1" : "bubble 0") : "no bubble",
+                 speech.hflip ? ", mirrored" : "", speech.vflip ? ", hanging below" : "");
     // A line that does not talk also stops the mouth of the line before.
     if (!background && text != "..." && text != "\xE2\x80\xA6")
       flags |= AFLAG_TALKING;
