@@ -13,6 +13,8 @@ class AdventureGameState {
   // The name of the inventory item in use, "" when none.
   virtual std::string ItemInUse() = 0;
   virtual void ClearItemInUse() = 0;
+  // The cursor name of the item in use, "" when none (or it has no cursor).
+  virtual std::string ItemInUseCursor() { return ""; }
 
   // Named story flags ("Set"/"Get"; 0 when absent) and strings
   // ("SetString"/"GetString"; "" when absent).

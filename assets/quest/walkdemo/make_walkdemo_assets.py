@@ -259,9 +259,8 @@ def ground():
 
 
 def lamp_zone():
-    # In the picture's own pixels: the zone moves by the lamp's hotspot,
-    # (30, 236), like the picture. The post and lantern; "walkto" 30 below
-    # the foot, "lookat" the lantern.
+    # In the lamp picture's pixels (its foot, the hot spot, is at (30, 236)):
+    # the post and lantern; "walkto" in front of the foot.
     vertices = [(12, 0), (48, 0), (48, 236), (12, 236), (30, 266), (30, 16)]
     with open("lamp_zone.dcombo", "wb") as f:
         f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))

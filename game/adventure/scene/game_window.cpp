@@ -7,6 +7,7 @@
 #include "app/platform_event.h"
 #include "app/settings.h"
 #include "game/adventure/debug_trace.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
 #include "ui/widgets/widget_draw.h"
 #include "ui/window_manager.h"
@@ -29,7 +30,10 @@ void TGameStepper::Ran(uint32_t now, int steps, uint32_t tookMs) {
 
 TGame::TGame() : scene_(std::make_unique<tScene>()) {}
 
-TGame::~TGame() = default;
+TGame::~TGame() {
+  // Screens outside the game show the ordinary pointer again.
+  if (TCursorList::Get().Has("cursor")) TCursorList::Get().Activate("cursor");
+}
 
 std::unique_ptr<TWindow> TGame::Create() { return std::make_unique<TGame>(); }
 
@@ -61,6 +65,7 @@ void TGame::Tick(uint32_t now) {
 void TGame::Step(uint32_t now) {
   ++frames_;
   scene_->Update(now);
+  scene_->UpdateCursor();
 }
 
 bool TGame::OnTimer() {

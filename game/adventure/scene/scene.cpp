@@ -8,7 +8,10 @@
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/scene/actor.h"
+#include "game/adventure/scene/cursor_list.h"
+#include "game/adventure/scene/large_image.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/renderer.h"
@@ -32,6 +35,7 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+void (*gSceneStateHook)(lua_State*) = nullptr;
 
 std::string FieldString(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
@@ -40,18 +44,9 @@ std::string FieldString(lua_State* L, int table, int index) {
   return s;
 }
 
-}  // namespace
-
-void ReloadSceneList() {
-  gSceneListRead = true;
-  auto& list = SceneListStore();
-  list.clear();
-  TScript script;
-  if (!script.RunFile("quest/scenelist.lua")) {
-    DebugTrace("RunScript failed\n");
-    return;
-  }
-  lua_State* L = script.GetState();
+// The "scenelist" entries: a text names a scene in "quest/", a table gives
+// label, folder and scene.
+void ReadSceneEntries(lua_State* L, std::vector<SceneListEntry>& list) {
   lua_getglobal(L, "scenelist");
   if (!lua_istable(L, -1)) {
     DebugTrace("scenelist wasn't a table\n");
@@ -73,6 +68,53 @@ void ReloadSceneList() {
     }
     lua_pop(L, 1);
   }
+  lua_pop(L, 1);
+}
+
+// The "cursorlist" entries: name, picture base, hot-spot x and y.
+void ReadCursorList(lua_State* L) {
+  lua_getglobal(L, "cursorlist");
+  if (!lua_istable(L, -1)) {
+    DebugTrace("No cursorlist table\n");
+    lua_pop(L, 1);
+    return;
+  }
+  int t = lua_gettop(L);
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, t, i);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    int e = lua_gettop(L);
+    std::string base = FieldString(L, e, 2);
+    lua_rawgeti(L, e, 3);
+    int hotX = ToInteger(L, -1);
+    lua_rawgeti(L, e, 4);
+    int hotY = ToInteger(L, -1);
+    TCursorList::Get().Register(FieldString(L, e, 1), base + ".sw", base + ".hw", hotX, hotY);
+    lua_settop(L, e - 1);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void SetSceneStateHook(void (*hook)(lua_State*)) { gSceneStateHook = hook; }
+
+void ReloadSceneList() {
+  gSceneListRead = true;
+  auto& list = SceneListStore();
+  list.clear();
+  TCursorList::Get().Clear();
+  TScript script;
+  if (!script.RunFile("quest/scenelist.lua")) {
+    DebugTrace("RunScript failed\n");
+    return;
+  }
+  lua_State* L = script.GetState();
+  ReadSceneEntries(L, list);
+  ReadCursorList(L);
   lua_settop(L, 0);
 }
 
@@ -166,6 +208,7 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   script_ = std::make_unique<TScript>();
   L_ = script_->GetState();
   RegisterGameBindings(L_);
+  if (gSceneStateHook) gSceneStateHook(L_);
   if (!script_->RunFile("quest/shared.lua")) {
     DebugTrace("SHARED.LUA failed\n");
     DiagnosticLoad("quest/shared.lua");
@@ -301,33 +344,31 @@ std::shared_ptr<TAnimatedTexture> tScene::FindAtlasImage(const std::string& imag
 void tScene::AddBackground(const std::string& image, int depth, int blend) {
   if (depth == -2) depth = 0;
   if (depth == -1) depth = 600;
-  std::shared_ptr<TSprite> sprite;
-  TRect rect{};
   int frame = -1;
-  if (auto atlas = FindAtlasImage(image, frame)) {
-    auto anim = std::make_shared<TAnimatedSprite>(depth);
-    anim->SetDrawable(atlas);
-    anim->SetCurrentFrame(frame);
-    TRect f = atlas->FrameBounds(frame);
-    rect = TRect{0, 0, f.Width(), f.Height()};
-    anim->SetPosition(float(-f.left), float(-f.top));
-    sprite = anim;
-  } else {
-    std::string file = ResolvePath(image);
-    std::shared_ptr<TTexture> texture = BestTextureRef(file);
-    if (!texture) {
-      DebugTrace("tScene::AddBackground(%s) failed\n", file);
-      return;
-    }
-    sprite = std::make_shared<TSprite>(depth);
-    sprite->SetDrawable(texture);
-    sprite->SetCenter(0, 0);
-    rect = TRect{0, 0, int32_t(texture->GetWidth()), int32_t(texture->GetHeight())};
-    backgrounds_.push_back({file, sprite});
+  std::shared_ptr<TAnimatedTexture> atlas = FindAtlasImage(image, frame);
+  if (!atlas) {
+    // Not in an atlas: the picture file, cut into tiles when it is large.
+    auto picture = std::make_unique<tLargeImage>();
+    picture->SetBlend(blend);
+    if (!picture->Load(ResolvePath(image), depth)) return;
+    picture->AttachTo(*world_);
+    world_->SortChildren();
+    AddToBounds(TRect{0, 0, picture->Width(), picture->Height()});
+    backgrounds_.push_back(std::move(picture));
+    return;
   }
+  auto sprite = std::make_shared<TAnimatedSprite>(depth);
+  sprite->SetDrawable(atlas);
+  sprite->SetCurrentFrame(frame);
+  TRect f = atlas->FrameBounds(frame);
+  sprite->SetPosition(float(-f.left), float(-f.top));
   sprite->SetBlendMode(blend);
   world_->AddChild(sprite);
   world_->SortChildren();
+  AddToBounds(TRect{0, 0, f.Width(), f.Height()});
+}
+
+void tScene::AddToBounds(const TRect& rect) {
   if (!boundsSet_) {
     bounds_ = rect;
     boundsSet_ = true;
@@ -502,6 +543,36 @@ bool tScene::AnyFollowingClicks() const {
   return false;
 }
 
+std::string tScene::ChooseCursor() const {
+  std::string item = GetAdventureGameState().ItemInUseCursor();
+  bool active;
+  switch (mode_) {
+    case kModeCutscene:
+      active = false;
+      break;
+    case kModeDialog:
+      active = true;
+      break;
+    case kModeNone:
+    case kModeFollowClicks:
+    case kModeStatic:
+      active = AnyFollowingClicks();
+      break;
+    default:
+      return "";  // another mode leaves the cursor as it is
+  }
+  if (!active) return item.empty() ? "cursor_inactive" : item;
+  std::string pointing = pointed_ ? pointed_->pointCursor : std::string();
+  if (!item.empty()) return pointing.empty() ? item : pointing;
+  if (!pointed_ || mode_ == kModeDialog) return "cursor";
+  return pointing.empty() ? "cursor_object" : pointing;
+}
+
+void tScene::UpdateCursor() {
+  std::string name = ChooseCursor();
+  if (!name.empty()) TCursorList::Get().Activate(name);
+}
+
 float tScene::ComputeRoomScale(float y) const {
   float t;
   if (roomY0_ == roomY1_) {
@@ -640,8 +711,11 @@ void tScene::OnKey(int code) {
 }
 
 void tScene::ReloadTextures() {
-  for (Background& b : backgrounds_)
-    if (auto texture = BestTextureRef(b.file)) b.sprite->SetDrawable(texture);
+  for (const auto& picture : backgrounds_)
+    if (picture->Build()) {
+      picture->AttachTo(*world_);
+      world_->SortChildren();
+    }
   for (const auto& a : actors_) a->ReloadTextures();
 }
 
@@ -744,6 +818,18 @@ void tScene::DrawZoneOverlay() {
       }
   }
   DrawLines(lines, 0xFF40C0FFu);
+  // A cross at each walk-to point.
+  lines.clear();
+  for (const auto& a : actors_) {
+    TVec2 w;
+    if (!a->ZonePoint("walkto", w)) continue;
+    TVec2 c{origin_.x - camera_.x + w.x, origin_.y - camera_.y + w.y};
+    lines.push_back({c.x - 5, c.y - 5});
+    lines.push_back({c.x + 5, c.y + 5});
+    lines.push_back({c.x - 5, c.y + 5});
+    lines.push_back({c.x + 5, c.y - 5});
+  }
+  DrawLines(lines, 0xFFFFFFFFu);
 }
 
 // ---- Class records ----

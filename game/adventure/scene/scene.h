@@ -18,6 +18,7 @@
 #include "gfx/geometry.h"
 
 class TSprite;
+class tLargeImage;
 class TAnimatedTexture;
 class tGirl;
 class TScript;
@@ -30,6 +31,10 @@ struct SceneListEntry {
   std::string scene;
   std::string folder;
 };
+// Runs on every scene's script state right after the game bindings are
+// registered, before any scene script; null for none. Tools and the fuzzer
+// set the interpreter's limits there.
+void SetSceneStateHook(void (*hook)(lua_State*));
 // Reads "quest/scenelist.lua" (once; ReloadSceneList reads it again).
 const std::vector<SceneListEntry>& SceneList();
 void ReloadSceneList();
@@ -93,6 +98,10 @@ class tScene : public baseObj {
   TSprite* WorldLayer() const { return world_.get(); }
   TSprite* ScreenLayer() const { return screen_.get(); }
   bool AnyFollowingClicks() const;
+  // The cursor for the scene's mode, the pointed actor and the item in use,
+  // activated in the cursor list; "" from ChooseCursor leaves it unchanged.
+  std::string ChooseCursor() const;
+  void UpdateCursor();
   bool MouseDown() const { return mouseDown_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
@@ -125,6 +134,7 @@ class tScene : public baseObj {
 
  private:
   void AddBackground(const std::string& image, int depth, int blend);
+  void AddToBounds(const TRect& rect);
   void LoadBackgrounds(lua_State* L, int spec);
   void DiagnosticLoad(const std::string& file);
   bool RunScriptFile(const std::string& file);
@@ -142,11 +152,8 @@ class tScene : public baseObj {
   tMesh ground_;
   std::vector<std::shared_ptr<TAnimatedTexture>> atlases_;
   std::shared_ptr<TSprite> world_, screen_, overHud_;
-  struct Background {
-    std::string file;
-    std::shared_ptr<TSprite> sprite;
-  };
-  std::vector<Background> backgrounds_;
+  // Background pictures not found in an atlas, in load order.
+  std::vector<std::unique_ptr<tLargeImage>> backgrounds_;
   std::vector<std::unique_ptr<tGirl>> actors_;
   tGirl* mainActor_ = nullptr;
   tGirl* pointed_ = nullptr;
