@@ -362,6 +362,28 @@ TEST_F(SpeechFixture, ABubbleThatDoesNotLoadLeavesTheTextWhereTheBubbleWouldPutI
   EXPECT_TRUE(AnyPixel({60, 59, 255, 131}, 0xFFFFFF, 40)) << "the text is drawn";
 }
 
+TEST_F(SpeechFixture, TextOnTheActorGoesWithTheActorAndItsDepth) {
+  ASSERT_EQ(RunScene("scene:SetCameraPosition({ x = 10, y = 5 }); scene.girl:AddFlag(AFLAG.AFLAG_TEXT_ON_ACTOR);"
+                     "scene.girl:SetDepthValue(321); scene.girl:SayRaw('On me', 0); scene.lamp:SayRaw('Above', 0)"),
+            "");
+  ASSERT_TRUE(girl_->speech.text);
+  EXPECT_EQ(girl_->speech.text->GetParent(), scene_->WorldLayer());
+  EXPECT_EQ(girl_->speech.text->GetLayer(), 321);
+  EXPECT_EQ(girl_->speech.bubble->GetLayer(), 321);
+  // In the world layer the text stands at its screen place plus the camera.
+  TVec2 camera = scene_->Camera();
+  TVec2 at = girl_->speech.text->GetPosition(), origin = girl_->speech.text->TextOrigin();
+  EXPECT_EQ(at.x, girl_->speech.textPos.x + origin.x + camera.x);
+  EXPECT_EQ(at.y, girl_->speech.textPos.y + origin.y + camera.y);
+  ASSERT_EQ(RunScene("scene.girl:SetDepthValue(400)"), "");
+  Steps(1);
+  EXPECT_EQ(girl_->speech.text->GetLayer(), 400);
+  // Without the flag the text sits in the screen layer above every actor.
+  EXPECT_EQ(lamp_->speech.text->GetParent(), scene_->ScreenLayer());
+  EXPECT_EQ(lamp_->speech.text->GetLayer(), 1999);
+  EXPECT_EQ(lamp_->speech.bubble->GetLayer(), 1999);
+}
+
 // ---- Text images ----
 
 TEST_F(SpeechFixture, TextToImageRendersTheLineAndRefusesBadRequests) {

@@ -420,6 +420,11 @@ void tGirl::PlaceSpeech() {
     bp.matrix.m[2][1] = speech.mouth.y + shift.y;
     speech.bubble->SetCenter(b.mouth.x, b.mouth.y);
   }
+  // Text on the actor keeps to the actor's depth as it changes.
+  if ((flags & AFLAG_TEXT_ON_ACTOR) && speech.text->GetLayer() != depthValue) {
+    if (speech.bubble) speech.bubble->SetLayer(depthValue);
+    speech.text->SetLayer(depthValue);
+  }
   TVec2 origin = speech.text->TextOrigin();
   speech.text->SetRotation(saySpec.angle);
   speech.text->SetPosition(speech.textPos.x + origin.x + shift.x, speech.textPos.y + origin.y + shift.y);
