@@ -10,11 +10,12 @@
 #include "game/adventure/adventure_links.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/game_window.h"
-#include "game/menus/credits.h"
 #include "game/adventure/scene/scene.h"
+#include "game/adventure/scene/text_objects.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
 #include "game/front/gamestate.h"
 #include "game/front/sfx_manager.h"
+#include "game/menus/credits.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -124,6 +125,7 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   if (script) {
     RegisterGameWindowCreators(*script);
     RegisterMenuWindowCreators(*script);
+    RegisterTextObjectCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     script->RegisterPushModal();

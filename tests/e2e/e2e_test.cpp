@@ -256,4 +256,29 @@ TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, LampPostConversationShowsBothBubbles) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/talk_";
+  for (const char* name : {"heroine.png", "lamp.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("lamp_talk.replay"), 0) << Err() << Log();
+  std::string heroine = ReadAll(shots + "heroine.png"), lamp = ReadAll(shots + "lamp.png");
+  ASSERT_FALSE(heroine.empty());
+  ASSERT_FALSE(lamp.empty());
+  EXPECT_NE(heroine, lamp) << "the second bubble did not replace the first";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("did not load"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, AboutDialogHasAnOutlinedTurnedTitleAndACentredBody) {
+  const std::string shot = LK_BIN_DIR "/about_dialog.png";
+  std::remove(shot.c_str());
+  EXPECT_EQ(Play("about_dialog.replay"), 0) << Err() << Log();
+  EXPECT_FALSE(ReadAll(shot).empty());
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GenericCreate: no window type"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "game/adventure/base_obj.h"
+#include "game/adventure/scene/actor_speech.h"
 #include "gfx/geometry.h"
 
 class TSprite;
 class TAnimatedSprite;
+class TTextSprite;
 class tMesh;
 class tScene;
 
@@ -127,6 +129,26 @@ class tGirl : public baseObj {
   void PointedAt(bool starts);
   // The name of the actor's table ("name"), else the stored name.
   std::string TableName() const;
+
+  // ---- Speech (actor_speech.cpp) ----
+  void SetSaySpec(TSaySpecArg spec);
+  void ModifySaySpec(TSaySpecArg spec);
+  // Looks the line up, plays its voice (unless AFLAG_NO_VOX) and shows it;
+  // an empty key ends the speech.
+  void Say(std::string key, int32_t duration);
+  void SayRaw(std::string text, int32_t duration) { SayRawEx(std::move(text), duration, false); }
+  void SayRawBG(std::string text, int32_t duration) { SayRawEx(std::move(text), duration, true); }
+  void SayRawEx(std::string text, int32_t duration, bool background);
+  void StopMouth();
+  void EndSpeech();
+  void TextToImage(int32_t padW, int32_t padH);
+  void AltTextToImage();
+  // Places the text and bubble for the actor's current position (each
+  // update and before each draw).
+  void PlaceSpeech();
+  // Cheat-mode drawing of the text box and mouth line (debug flag 'v').
+  void DrawSpeechDebug(TVec2 origin);
+  void RemoveSpeechSprites();
 
   // ---- Zone (actor_zone.cpp) ----
   bool LoadZoneFile(const std::string& file);
@@ -260,6 +282,9 @@ class tGirl : public baseObj {
   float walkSpeed = 1;
   TVec2 partyOffset;
 
+  TSaySpec saySpec = TSaySpec::NewActor();
+  TActorSpeech speech;
+
   // The name of the animation last started and whether it was mirrored
   // (diagnostics and tests).
   std::string playing;
@@ -281,6 +306,10 @@ class tGirl : public baseObj {
   int CallObjectCallback(lua_State* L, tGirl* object, const char* field, const char* title);
   // The same on the procedure thread, with the item name first when given.
   int CallOnThread(tGirl* object, const char* field, const char* title, const std::string* item);
+  std::shared_ptr<TTextSprite> MakeSpeechText(float width, float height, const std::string& text) const;
+  int ChooseBubble(const std::string& text) const;
+  TSprite* SpeechParent() const;
+  bool RenderTextImage(int padW, int padH, bool reuseTarget);
 };
 
 void RegisterActorMethods(lua_State* L);

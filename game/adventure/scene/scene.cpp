@@ -620,6 +620,11 @@ float tScene::ComputeRoomScale(float y) const {
   return std::clamp(v, lo, hi);
 }
 
+TRect tScene::ScreenRect() const {
+  auto px = [](float v) { return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.0f); };
+  return {px(screenPos_.x), px(screenPos_.y), px(screenPos_.x + screenSize_.x), px(screenPos_.y + screenSize_.y)};
+}
+
 void tScene::SetRoomScale(float y0, float y1, float s0, float s1) {
   roomY0_ = y0;
   roomY1_ = y1;
@@ -807,6 +812,8 @@ void tScene::Draw(TVec2 origin) {
   if (cheat && DebugFlag('s')) DrawMeshOverlay();
   if (cheat && DebugFlag('t')) DrawPathOverlay();
   if (cheat && DebugFlag('w')) DrawZoneOverlay();
+  if (cheat && DebugFlag('v'))
+    for (const auto& a : actors_) a->DrawSpeechDebug(origin);
 }
 
 void tScene::DrawOverHud(TVec2 origin) {

@@ -98,6 +98,10 @@ class tScene : public baseObj {
   const std::string& Name() const { return name_; }
   const std::string& Folder() const { return folder_; }
   TRect Bounds() const { return bounds_; }
+  // The scene's rectangle on the screen (screen position and size).
+  TRect ScreenRect() const;
+  TSprite* WorldLayer() const { return world_.get(); }
+  TSprite* ScreenLayer() const { return screen_.get(); }
   bool AnyFollowingClicks() const;
   // True when some actor's procedure waits for ON_CLICK; logs the first
   // such actor (or that there is none).
