@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the walk demo's pictures (PNG), writes the heroine's animation
-description and the two walk meshes (".dcombo"). Run from this folder:
+"""Draws the walk demo's pictures (PNG) and the lamp's glow texture, writes
+the heroine's animation description and the two walk meshes (".dcombo").
+Run from this folder:
 
     python3 make_walkdemo_assets.py
 
@@ -218,6 +219,20 @@ def lamp():
     write_png("lamp.png", c.w, c.h, c.p)
 
 
+def lamp_glow():
+    # The lamp's light for its particle effect (lamp_glow.lua): a 64 x 64
+    # soft round glow, white (each particle tints it), alpha falling off
+    # smoothly to nothing at the rim.
+    c = Canvas(64, 64)
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x + 0.5 - 32, y + 0.5 - 32) / 32
+            a = max(0.0, 1 - d) ** 2
+            i = (y * 64 + x) * 4
+            c.p[i:i + 4] = bytes((255, 255, 255, int(round(255 * a))))
+    write_png("lamp_glow.png", c.w, c.h, c.p)
+
+
 # ---- Walk meshes ----
 
 def dcombo(vertices, vlabels, triangles, tlabels):
@@ -269,5 +284,6 @@ if __name__ == "__main__":
     sheet_and_description()
     floor()
     lamp()
+    lamp_glow()
     ground()
     lamp_zone()

@@ -26,6 +26,9 @@ scene_spec = {
       command = function(self)
         self:JumpToPoint({ x = 250, y = 330 })
         self:SetDepthMode(DEPTH.DEPTH_BY_Y)
+        -- The lantern's glow, drawn above everything in the courtyard.
+        self:SetPartyOffset({ x = 0, y = -211 })
+        self:LoadPartyDepth("lamp_glow.lua", 700)
       end,
       on_arrive = function(actor, lamp)
         actor:FaceActor(lamp)

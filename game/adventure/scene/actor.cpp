@@ -11,6 +11,8 @@
 #include "game/adventure/scene/scene.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
+#include "gfx/particles/fx_sprite.h"
+#include "gfx/particles/lua_particle_system.h"
 #include "gfx/sprite/animated_sprite.h"
 #include "gfx/sprite/sprite.h"
 #include "gfx/texture.h"
@@ -71,8 +73,10 @@ tGirl::tGirl() {
 }
 
 tGirl::~tGirl() {
-  // Release the zone, the sprites, the procedure and the script binding.
+  // Release the zone, the particle effects, the sprites, the procedure and
+  // the script binding.
   zone.reset();
+  ReleaseParty();
   DetachSprites();
   if (animSprite) animSprite->Die();
   animSprite.reset();
@@ -100,6 +104,7 @@ void tGirl::Update(uint32_t nowMs) {
     ComputeStep();
   Turn(nowMs);
   Move();
+  AdvanceParty();
 }
 
 void tGirl::ComputeStep() {
@@ -367,12 +372,16 @@ void tGirl::AttachSprites() {
   layer = wanted;
   if (animSprite) wanted->AddChild(animSprite);
   if (stillImage) wanted->AddChild(stillImage);
+  if (partySprite) wanted->AddChild(partySprite);
+  if (partyContainer) wanted->AddChild(partyContainer);
   wanted->SortChildren();
 }
 
 void tGirl::DetachSprites() {
   if (animSprite) animSprite->RemoveFromParent();
   if (stillImage) stillImage->RemoveFromParent();
+  if (partySprite) partySprite->RemoveFromParent();
+  if (partyContainer) partyContainer->RemoveFromParent();
   layer = nullptr;
 }
 
@@ -451,6 +460,7 @@ void tGirl::PlaceSprites() {
     place(*stillImage, false);
     stillImage->SetCenter(hotspot.x, hotspot.y);
   }
+  PlaceParty();
   UpdateZoneTransform();
 }
 
@@ -478,6 +488,11 @@ void RegisterActorMethods(lua_State* L) {
   RegisterObjectMethod(L, "QuickEmotion", &tGirl::QuickEmotion);
   RegisterObjectMethod(L, "GetPartyOffset", &tGirl::GetPartyOffset);
   RegisterObjectMethod(L, "SetPartyOffset", &tGirl::SetPartyOffset);
+  RegisterObjectMethod(L, "LoadParty", &tGirl::LoadParty);
+  RegisterObjectMethod(L, "LoadPartyDepth", &tGirl::LoadPartyDepth);
+  RegisterObjectMethod(L, "LoadPartyContainer", &tGirl::LoadPartyContainer);
+  RegisterObjectMethod(L, "DumpParty", &tGirl::DumpParty);
+  RegisterObjectMethod(L, "IsPartyDone", &tGirl::IsPartyDone);
   RegisterObjectMethod(L, "SetWalkSpeed", &tGirl::SetWalkSpeed);
   RegisterObjectMethod(L, "GetWalkSpeed", &tGirl::GetWalkSpeed);
   RegisterObjectMethod(L, "SetTint", &tGirl::SetTint);

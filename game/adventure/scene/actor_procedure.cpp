@@ -144,8 +144,8 @@ void tGirl::CheckWait() {
     r = kOnWalkTo;
   else if (Has(waitMask, kOnAnim) && animStopped(this))
     r = kOnAnim;
-  else if (Has(waitMask, kOnParty))
-    r = kOnParty;  // no particle effect is running
+  else if (Has(waitMask, kOnParty) && IsPartyDone())
+    r = kOnParty;
   else if (Has(waitMask, kOnDelay) && frameCounter >= delayEnd)
     r = kOnDelay;
   else if (Has(waitMask, kNow))

@@ -683,10 +683,17 @@ void tScene::Draw(TVec2 origin) {
   if (cheat && DebugFlag('s')) DrawMeshOverlay();
   if (cheat && DebugFlag('t')) DrawPathOverlay();
   if (cheat && DebugFlag('w')) DrawZoneOverlay();
+  // Effects without a sprite of their own are drawn with their actors,
+  // over the layers (those above the HUD come with the over-HUD layer).
+  for (const auto& a : actors_)
+    if (a->depthMode != kDepthOverHud) a->DrawParty(origin);
 }
 
 void tScene::DrawOverHud(TVec2 origin) {
-  if (overHud_) overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  if (!overHud_) return;
+  overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  for (const auto& a : actors_)
+    if (a->depthMode == kDepthOverHud) a->DrawParty(origin);
 }
 
 void tScene::DrawMeshOverlay() {
