@@ -109,6 +109,38 @@ TEST_F(SceneDrawTest, TheSceneLooksTheSameAfterTheDisplayDeviceWasLost) {
   EXPECT_TRUE(after == before) << "the frame after the restore differs from the one before";
 }
 
+// Runs `code` in the scene's state; the error text, "" on success.
+std::string RunIn(tScene& scene, const std::string& code) {
+  lua_State* L = scene.State();
+  if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return error;
+  }
+  return "";
+}
+
+// The box's four quarters stretched onto a trapezoid (wider at the bottom,
+// its top edge tilted), then the same quadrilateral with the actor scaled
+// by half and turned a quarter; the other box stays a plain square.
+TEST_F(SceneDrawTest, AStillImageIsMappedOntoItsPolygon) {
+  OpenDisplay(128, 96);
+  tScene scene;
+  ASSERT_TRUE(scene.LoadSceneByName("room"));
+  ASSERT_EQ(RunIn(scene, "scene.box:SetPolygon({ x = -6, y = -24 }, { x = 18, y = -30 }, { x = 34, y = 20 },"
+                       "{ x = -22, y = 20 })"),
+            "");
+  Frame(scene);
+  ExpectGoldenAt("scene/polygon", 3);
+  // A picture loaded later takes the polygon too; the actor's transform
+  // applies to the corners.
+  ASSERT_EQ(RunIn(scene, "scene.box:LoadImage('box.png'); scene.box:SetScale(0.5);"
+                       "scene.box:SetRadians(1.5707963)"),
+            "");
+  Frame(scene);
+  ExpectGoldenAt("scene/polygon_turned", 3);
+}
+
 TEST_F(SceneDrawTest, ARestoreAfterTheGameScreenWentListsNothing) {
   OpenDisplay(128, 96);
   TTaskList tasks;

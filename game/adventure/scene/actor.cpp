@@ -26,6 +26,31 @@ constexpr float kPi = 3.14159265358979f;
 // game screen to run the pointing again at its next step.
 bool gPointingRefresh = false;
 
+// The actor's still image. Once the actor has a polygon the picture is
+// drawn stretched onto it instead of as a rectangle: the corners are
+// relative to the actor's position and turn, scale and shear with it.
+class TActorImageSprite : public TSprite {
+ public:
+  explicit TActorImageSprite(int layer) : TSprite(layer) {}
+  const char* GetClassName() const override { return "TActorImageSprite"; }
+  void SetPolygon(const TVec2 corners[4]) {
+    for (int i = 0; i < 4; ++i) corners_[i] = corners[i];
+    hasPolygon_ = true;
+  }
+
+ protected:
+  void DrawSelf(const TDrawParams& combined) override {
+    if (hasPolygon_ && drawable_)
+      drawable_->DrawOnto(combined, corners_);
+    else
+      TSprite::DrawSelf(combined);
+  }
+
+ private:
+  TVec2 corners_[4];
+  bool hasPolygon_ = false;
+};
+
 }  // namespace
 
 bool TakePointingRefresh() {
@@ -404,7 +429,9 @@ void tGirl::LoadImage(std::string imageName) {
     return;
   }
   if (stillImage) stillImage->RemoveFromParent();
-  stillImage = std::make_shared<TSprite>(depthValue);
+  auto image = std::make_shared<TActorImageSprite>(depthValue);
+  if (hasPolygon) image->SetPolygon(polygon);
+  stillImage = image;
   stillImage->SetDrawable(texture);
   AttachSprites();
 }
@@ -428,6 +455,7 @@ void tGirl::SetPolygon(TVec2 a, TVec2 b, TVec2 c, TVec2 d) {
   polygon[2] = c;
   polygon[3] = d;
   hasPolygon = true;
+  if (stillImage) static_cast<TActorImageSprite*>(stillImage.get())->SetPolygon(polygon);
 }
 
 void tGirl::PlaceSprites() {
