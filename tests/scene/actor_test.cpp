@@ -591,6 +591,14 @@ TEST_F(WalkDemoScene, LoadsAndTheHeroineStandsAnimated) {
   tGirl* lamp = scene.FindActor("lamp");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->depthValue, 330);
+  // The zone covers the post and the lantern; its walk-to point lies just
+  // in front of the foot.
+  lamp->UpdateZoneTransform();
+  EXPECT_EQ(scene.HitTest({250, 110}), lamp);
+  EXPECT_EQ(scene.HitTest({250, 320}), lamp);
+  EXPECT_EQ(scene.HitTest({290, 200}), nullptr);
+  EXPECT_EQ(lamp->GetZoneWalkToPoint().x, 250);
+  EXPECT_EQ(lamp->GetZoneWalkToPoint().y, 360);
   // The lantern glows: an effect with its own sprite above the courtyard.
   ASSERT_TRUE(lamp->party);
   ASSERT_TRUE(lamp->partySprite);

@@ -274,8 +274,10 @@ def ground():
 
 
 def lamp_zone():
-    # Relative to the lamp's foot: the post and lantern; "walkto" in front.
-    vertices = [(-18, -236), (18, -236), (18, 0), (-18, 0), (0, 30), (0, -220)]
+    # In the lamp picture's pixels (the scene moves a zone by the actor's
+    # hotspot, the foot at (30, 236)): the post and lantern; "walkto" in
+    # front of the foot, "lookat" the lantern.
+    vertices = [(12, 0), (48, 0), (48, 236), (12, 236), (30, 266), (30, 24)]
     with open("lamp_zone.dcombo", "wb") as f:
         f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))
 

@@ -49,7 +49,11 @@ class TActorPartySprite : public TSprite {
       opened = true;
     }
     TDrawParams p = Combine(parentParams);
+    // The effect sets its own blend mode; what is drawn after it keeps
+    // the one in force before.
+    int blend = r.GetBlendMode();
     system_->Draw({p.matrix.m[2][0], p.matrix.m[2][1]});
+    r.SetBlendMode(blend);
     if (opened) r.End2d();
   }
 
@@ -168,6 +172,8 @@ void tGirl::DrawParty(TVec2 origin) {
     if (!r.Begin2d()) return;
     opened = true;
   }
+  int blend = r.GetBlendMode();
   party->Draw({origin.x + at.x, origin.y + at.y});
+  r.SetBlendMode(blend);
   if (opened) r.End2d();
 }

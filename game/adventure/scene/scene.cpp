@@ -653,11 +653,16 @@ void DrawLines(const std::vector<TVec2>& points, uint32_t argb) {
   }
   TRenderer& r = TRenderer::Get();
   r.SetTexture(nullptr);
+  // Plain lines whatever was drawn before (an effect may have left an
+  // additive mode in force).
+  int blend = r.GetBlendMode();
+  r.SetBlendMode(kBlendNormal);
   TVertexSet set;
   set.kind = 1;
   set.vertices = v.data();
   set.count = static_cast<int>(v.size());
   r.DrawVertices(kPrimLineList, set);
+  r.SetBlendMode(blend);
 }
 
 }  // namespace
