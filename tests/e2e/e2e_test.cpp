@@ -12,18 +12,34 @@
 #include <fstream>
 
 #include "../common/game_process.h"
+#include "gfx/image_codec.h"
 
 namespace {
 
 using game_process::ReadAll;
 
+// How many pixels of the PNG file `path` have exactly the colour `rgb`.
+int CountColour(const std::string& path, uint32_t rgb) {
+  TDecodedImage image;
+  if (!DecodePng(ReadAll(path), image)) return -1;
+  int n = 0;
+  for (unsigned y = 0; y < image.height; ++y)
+    for (unsigned x = 0; x < image.width; ++x)
+      if ((image.canvas[size_t(y) * image.side + x] & 0xFFFFFFu) == rgb) ++n;
+  return n;
+}
+
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = game_process::TestFolder("e2e_"); }
   // Runs a replay of this folder; `gameDir` (optional) is a game folder of
-  // this folder to run in instead of the real assets.
-  int Play(const std::string& replay, const std::string& gameDir = "") {
-    std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/" + replay + " options=verbosedebug=1";
+  // this folder to run in instead of the real assets. `options` (optional)
+  // are more settings, "k=v&k2=v2": the game reads only the first
+  // "options=" list of its command line, so they join that one.
+  int Play(const std::string& replay, const std::string& gameDir = "", const std::string& options = "") {
+    // Quoted: the command runs in a shell, where "&" would end it.
+    std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/" + replay + " 'options=verbosedebug=1" +
+                       (options.empty() ? "" : "&" + options) + "'";
     if (!gameDir.empty()) args += " -wd=" LK_E2E_DIR "/" + gameDir;
     return game_process::RunGame(dir_, dir_ + "/data", args).exitCode;
   }
@@ -118,12 +134,28 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
 TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
   // The game writes screenshots beside itself (it runs in its own folder).
   const std::string shots = LK_BIN_DIR "/walk_";
-  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
-  EXPECT_EQ(Play("walk_demo.replay"), 0) << Err() << Log();
+  for (const char* name : {"a.png", "b.png", "cheat_off.png", "cheat_on.png", "cheat_s_off.png"})
+    std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("walk_demo.replay", "", "cheatmode=1"), 0) << Err() << Log();
   std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   EXPECT_NE(a, b) << "the screen did not show the heroine walking";
+  // The debug drawings in their colours: the ground mesh (s), the last
+  // path (t) and the zones (w), each drawn only while its key has it on.
+  const uint32_t kMesh = 0x40FF40, kPath = 0xFFFF40, kZone = 0x40C0FF;
+  struct Shot {
+    const char* name;
+    bool mesh, path, zone;
+  } cases[] = {{"cheat_off.png", false, false, false},
+               {"cheat_on.png", true, true, true},
+               {"cheat_s_off.png", false, true, true}};
+  for (const Shot& c : cases) {
+    std::string path = shots + c.name;
+    EXPECT_EQ(CountColour(path, kMesh) > 100, c.mesh) << c.name;
+    EXPECT_EQ(CountColour(path, kPath) > 20, c.path) << c.name;
+    EXPECT_EQ(CountColour(path, kZone) > 100, c.zone) << c.name;
+  }
   std::string log = Log();
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the walk demo's pictures (PNG), writes the heroine's animation
-description and the two walk meshes (".dcombo"). Run from this folder:
+"""Draws the walk demo's pictures (PNG) and the lamp's glow texture, writes
+the heroine's animation description and the two walk meshes (".dcombo").
+Run from this folder:
 
     python3 make_walkdemo_assets.py
 
@@ -249,6 +250,20 @@ def ripple():
     write_png("ripple.png", c.w, c.h, c.p)
 
 
+def lamp_glow():
+    # The lamp's light for its particle effect (lamp_glow.lua): a 64 x 64
+    # soft round glow, white (each particle tints it), alpha falling off
+    # smoothly to nothing at the rim.
+    c = Canvas(64, 64)
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x + 0.5 - 32, y + 0.5 - 32) / 32
+            a = max(0.0, 1 - d) ** 2
+            i = (y * 64 + x) * 4
+            c.p[i:i + 4] = bytes((255, 255, 255, int(round(255 * a))))
+    write_png("lamp_glow.png", c.w, c.h, c.p)
+
+
 # ---- Walk meshes ----
 
 def dcombo(vertices, vlabels, triangles, tlabels):
@@ -290,9 +305,10 @@ def ground():
 
 
 def lamp_zone():
-    # In the lamp picture's pixels (its foot, the hot spot, is at (30, 236)):
-    # the post and lantern; "walkto" in front of the foot.
-    vertices = [(12, 0), (48, 0), (48, 236), (12, 236), (30, 266), (30, 16)]
+    # In the lamp picture's pixels (the scene moves a zone by the actor's
+    # hotspot, the foot at (30, 236)): the post and lantern; "walkto" in
+    # front of the foot, "lookat" the lantern.
+    vertices = [(12, 0), (48, 0), (48, 236), (12, 236), (30, 266), (30, 24)]
     with open("lamp_zone.dcombo", "wb") as f:
         f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))
 
@@ -309,6 +325,7 @@ if __name__ == "__main__":
     sheet_and_description()
     floor()
     lamp()
+    lamp_glow()
     ground()
     lamp_zone()
     flower(False)

@@ -47,6 +47,9 @@ scene_spec = {
           bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_FORCEFLIP + BUBBLE.BUBBLE_AUTOVFLIP,
           color = { r = 1, g = 0.92, b = 0.6, a = 1 },
         })
+        -- The lantern's glow, drawn above everything in the courtyard.
+        self:SetPartyOffset({ x = 0, y = -211 })
+        self:LoadPartyDepth("lamp_glow.lua", 700)
       end,
       on_arrive = function(actor, lamp)
         actor:FaceActor(lamp)

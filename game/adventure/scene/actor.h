@@ -24,6 +24,9 @@
 
 class TSprite;
 class TAnimatedSprite;
+class TFxSprite;
+class TLuaParticleSystem;
+class TEmitterVector;
 class TTextSprite;
 class tMesh;
 class tScene;
@@ -150,6 +153,19 @@ class tGirl : public baseObj {
   void DrawSpeechDebug(TVec2 origin);
   void RemoveSpeechSprites();
 
+  // ---- Particle effect (actor_party.cpp) ----
+  // Advances the effect and the container by one update (16 ms), the
+  // emitter at the actor's position plus the scaled offset.
+  void AdvanceParty();
+  // Puts the effect's own sprite (or the container) where it is drawn.
+  void PlaceParty();
+  // Draws an effect without a sprite of its own; `origin` is the screen
+  // position of the window showing the scene.
+  void DrawParty(TVec2 origin);
+  // The emitter point: position + particle offset × drawn scale.
+  TVec2 PartyLocus() const;
+  void ReleaseParty();
+
   // ---- Zone (actor_zone.cpp) ----
   bool LoadZoneFile(const std::string& file);
   void UpdateZoneTransform();
@@ -173,6 +189,13 @@ class tGirl : public baseObj {
   void QuickEmotion() { lastingEmotion = 0; }
   TVec2 GetPartyOffset() { return partyOffset; }
   void SetPartyOffset(TVec2 p) { partyOffset = p; }
+  void LoadParty(std::string file) { LoadPartyDepth(file, 0); }
+  void LoadPartyDepth(std::string file, int32_t depth);
+  void LoadPartyContainer(std::string file);
+  void DumpParty();
+  bool IsPartyDone();
+  // No effect, or one that has finished and has no particle left.
+  bool PartyFinished() const;
   void SetWalkSpeed(float s) { walkSpeed = s < 0 ? 0 : s; }
   float GetWalkSpeed() { return walkSpeed * SceneScaleAtY(); }
   void SetTint(TColor c) { tint = c; }
@@ -281,6 +304,13 @@ class tGirl : public baseObj {
   int32_t motion = kMotionSpecial;
   float walkSpeed = 1;
   TVec2 partyOffset;
+  // The particle effect with its two parameters, the depth it was loaded
+  // at, and its own sprite (only for a depth other than 0).
+  std::unique_ptr<TLuaParticleSystem> party;
+  std::shared_ptr<TEmitterVector> partyLocus, partyScale;
+  int32_t partyDepth = 0;
+  std::shared_ptr<TSprite> partySprite;
+  std::shared_ptr<TFxSprite> partyContainer;
 
   TSaySpec saySpec = TSaySpec::NewActor();
   TActorSpeech speech;

@@ -230,8 +230,7 @@ int tGirl::FiredReason() const {
   if (Has(m, kOnBgAbort) && scene && scene->BGConversationAborted()) return kOnAbort;
   if (Has(m, kOnBgVoxDone) && channels.IsBGVoxDone()) return kOnBgVoxDone;
   if (Has(m, kOnBgVoxQuiteDone) && channels.IsBGVoxTimeUp()) return kOnBgVoxQuiteDone;
-  if (Has(m, kOnParty))
-    return kOnParty;  // no particle effect is running
+  if (Has(m, kOnParty) && PartyFinished()) return kOnParty;
   if (Has(m, kOnDelay) && frameCounter >= delayEnd) return kOnDelay;
   if (Has(m, kNow)) return kNow;
   if (Has(m, kOnClick) && clicked) return kOnClick;

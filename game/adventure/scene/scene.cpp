@@ -782,11 +782,16 @@ void DrawLines(const std::vector<TVec2>& points, uint32_t argb) {
   }
   TRenderer& r = TRenderer::Get();
   r.SetTexture(nullptr);
+  // Plain lines whatever was drawn before (an effect may have left an
+  // additive mode in force).
+  int blend = r.GetBlendMode();
+  r.SetBlendMode(kBlendNormal);
   TVertexSet set;
   set.kind = 1;
   set.vertices = v.data();
   set.count = static_cast<int>(v.size());
   r.DrawVertices(kPrimLineList, set);
+  r.SetBlendMode(blend);
 }
 
 }  // namespace
@@ -812,12 +817,19 @@ void tScene::Draw(TVec2 origin) {
   if (cheat && DebugFlag('s')) DrawMeshOverlay();
   if (cheat && DebugFlag('t')) DrawPathOverlay();
   if (cheat && DebugFlag('w')) DrawZoneOverlay();
+  // Effects without a sprite of their own are drawn with their actors,
+  // over the layers (those above the HUD come with the over-HUD layer).
+  for (const auto& a : actors_)
+    if (a->depthMode != kDepthOverHud) a->DrawParty(origin);
   if (cheat && DebugFlag('v'))
     for (const auto& a : actors_) a->DrawSpeechDebug(origin);
 }
 
 void tScene::DrawOverHud(TVec2 origin) {
-  if (overHud_) overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  if (!overHud_) return;
+  overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  for (const auto& a : actors_)
+    if (a->depthMode == kDepthOverHud) a->DrawParty(origin);
 }
 
 void tScene::DrawMeshOverlay() {
