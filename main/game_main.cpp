@@ -11,6 +11,7 @@
 #include "game/adventure/scene/game_window.h"
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
+#include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -101,13 +102,15 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.
+  // The game's window classes also bring its "PushModal" and the script
+  // error box.
   AnimationGameBindings animationBindings;
   RegisterSceneClasses();
+  std::unique_ptr<GameWindowClasses> gameWindows;
   if (script) {
-    RegisterGameWindowCreators(*script);
+    gameWindows = std::make_unique<GameWindowClasses>(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
-    script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
   }
 
