@@ -13,9 +13,7 @@
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/scene/text_objects.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
-#include "game/front/gamestate.h"
-#include "game/front/sfx_manager.h"
-#include "game/menus/credits.h"
+#include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -119,16 +117,18 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.
+  // The game's window classes also bring its "PushModal" and the script
+  // error box.
   AnimationGameBindings animationBindings;
   RegisterSceneClasses();
   RegisterGameFrontClasses();
+  std::unique_ptr<GameWindowClasses> gameWindows;
   if (script) {
-    RegisterGameWindowCreators(*script);
+    gameWindows = std::make_unique<GameWindowClasses>(*script);
     RegisterMenuWindowCreators(*script);
     RegisterTextObjectCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
-    script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
   }
 

@@ -1,7 +1,26 @@
 -- The game's main coroutine. It shows the title screen, whose controls
 -- report what they did on its status line; About opens the "about" dialog,
 -- Walk demo (or W) the walk demo, Resume (or R) the saved game's scene,
--- Credits (or C) the credits roll, Quit (or Q, or Escape) ends the game.
+-- Credits (or C) the credits roll, Diary (or D) the diary, E shows how a
+-- script error is reported; Quit (or Q, or Escape) ends the game.
+
+-- The heroine's diary, with what she has noted so far.
+gDiary = Factory("tDiary")
+gDiary:AddDiaryEntry("lantern", "The lantern went out", "Somewhere in the bramble hedge, just after dusk.")
+gDiary:AddDiaryEntry("path", "A path through the hedge", "Too dark to follow without a light.")
+gDiary:AddDiaryEntry("home", "The way home", "Find it before morning.")
+
+-- Makes a real script error (indexing nil) and reports it: the error box
+-- opens over the title screen and OK closes it again.
+local function RaiseScriptError()
+  local ok, message = pcall(function()
+    local lamp = nil
+    return lamp.light
+  end)
+  if not ok then
+    GlobalLuaError("Error box test", message)
+  end
+end
 
 -- Runs a dialog file in a new layer and hands each message to `react` until
 -- it returns a value; then closes the layer and returns that value (nil when
@@ -112,6 +131,13 @@ local function TitleMessage(msg)
         ShowResume()
         Status("Back from the saved game in the scene \"" .. scene .. "\".")
       end
+    elseif msg.name == "diary" then
+      DoModal("scripts/diary.lua")
+      Status("Back from the diary.")
+    elseif msg.name == "errorbox" then
+      -- The status line first: the box becomes the top layer.
+      Status("A script error was reported; OK closes the box.")
+      RaiseScriptError()
     elseif msg.name == "about" then
       About()
       Status("Back from the story so far.")

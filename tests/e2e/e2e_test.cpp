@@ -313,4 +313,16 @@ TEST_F(ReplayTest, AboutDialogHasAnOutlinedTurnedTitleAndACentredBody) {
   EXPECT_EQ(log.find("GenericCreate: no window type"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {
+  const std::string shots = LK_BIN_DIR "/gamewin_";
+  for (const char* name : {"diary.png", "error.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("game_windows.replay"), 0) << Err() << Log();
+  EXPECT_FALSE(ReadAll(shots + "diary.png").empty());
+  EXPECT_FALSE(ReadAll(shots + "error.png").empty());
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No transition window!"), std::string::npos) << log;
+}
+
 }  // namespace
