@@ -134,10 +134,6 @@ local function TitleMessage(msg)
     elseif msg.name == "diary" then
       DoModal("scripts/diary.lua")
       Status("Back from the diary.")
-    elseif msg.name == "errorbox" then
-      -- The status line first: the box becomes the top layer.
-      Status("A script error was reported; OK closes the box.")
-      RaiseScriptError()
     elseif msg.name == "about" then
       About()
       Status("Back from the story so far.")
@@ -149,6 +145,10 @@ local function TitleMessage(msg)
     elseif kPaces[msg.name] ~= nil then
       Status("Pace: " .. kPaces[msg.name] .. ".")
     end
+  elseif msg.type == kPressAnyKey and msg.name == "raw:E" then
+    -- The status line first: the box becomes the top layer.
+    Status("A script error was reported; OK closes the box.")
+    RaiseScriptError()
   elseif msg.type == kTextEditChanged then
     if msg.name == "secret" then
       Status("Secret word: " .. string.len(GetLabel("secret")) .. " characters, shown as stars.")

@@ -92,8 +92,7 @@ RegisterHotkey("@Q", "quit")
 RegisterHotkey("@W", "walkdemo")
 RegisterHotkey("@R", "resume")
 RegisterHotkey("@C", "credits")
+RegisterHotkey("@D", "diary")
 
 -- Resume is offered while the player's saved game has a scene to go back to.
 ShowResume()
-RegisterHotkey("@D", "diary")
-RegisterHotkey("@E", "errorbox")
