@@ -8,7 +8,7 @@
 // actor's handle; while the engine resumes a thread or runs a callback on
 // it, it holds one more reference of its own, since the script may start a
 // successor procedure (dropping both of those) before it yields.
-#include <cmath>
+#include <algorithm>
 #include <limits>
 #include <string>
 
