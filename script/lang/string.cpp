@@ -107,7 +107,8 @@ TString* str_new(lua_State* L, const char* str, size_t l) {
   StringTable* tb = &G(L)->strt;
   for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
     TString* ts = static_cast<TString*>(o);
-    if (ts->tt == LUA_TSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->data(), l) == 0) {
+    // (An empty text may come without storage: no comparison then.)
+    if (ts->tt == LUA_TSTRING && ts->len == l && ts->hash == h && (l == 0 || std::memcmp(str, ts->data(), l) == 0)) {
       resurrect(G(L), ts);
       return ts;
     }
@@ -120,7 +121,8 @@ TString* wstr_new(lua_State* L, const lua_WChar* str, size_t l) {
   StringTable* tb = &G(L)->strt;
   for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
     TString* ts = static_cast<TString*>(o);
-    if (ts->tt == LUA_TWSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->wdata(), l * sizeof(lua_WChar)) == 0) {
+    if (ts->tt == LUA_TWSTRING && ts->len == l && ts->hash == h &&
+        (l == 0 || std::memcmp(str, ts->wdata(), l * sizeof(lua_WChar)) == 0)) {
       resurrect(G(L), ts);
       return ts;
     }
