@@ -449,6 +449,19 @@ TEST_F(SpeechFixture, TextImagesAreRenderedAgainAfterTheDeviceLostThem) {
   EXPECT_EQ(girl_->speech.renderedTexture->GetWidth(), first->GetWidth());
 }
 
+TEST_F(SpeechFixture, ATextImageIsAStillImageLikeAnyOther) {
+  // A polygon set after the text image (and one set before) reaches it.
+  ASSERT_EQ(RunScene("scene.girl:SayRaw('Stretched', 0); scene.girl:TextToImage(2, 2);"
+                     "scene.girl:SetPolygon({ x = 0, y = 0 }, { x = 80, y = 0 }, { x = 80, y = 30 }, { x = 0, y = 30 });"
+                     "scene.lamp:SetPolygon({ x = 0, y = 0 }, { x = 60, y = 0 }, { x = 60, y = 20 }, { x = 0, y = 20 });"
+                     "scene.lamp:SayRaw('Also', 0); scene.lamp:TextToImage(0, 0)"),
+            "");
+  EXPECT_EQ(girl_->stillImage, girl_->speech.renderedText);
+  EXPECT_EQ(lamp_->stillImage, lamp_->speech.renderedText);
+  DrawScene();
+  EXPECT_TRUE(girl_->HasGraphics());
+}
+
 TEST_F(SpeechFixture, AltTextToImageTakesAFreeTargetOfTheSameSize) {
   ASSERT_EQ(RunScene("scene.girl:SayRaw('Same', 0); scene.girl:TextToImage(4, 4); scene.girl:AltTextToImage()"), "");
   EXPECT_EQ(CountLogged("Matched existing target texture"), 0) << "the first target is made";

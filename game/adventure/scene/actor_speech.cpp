@@ -538,8 +538,7 @@ bool tGirl::RenderTextImage(int padW, int padH, bool reuseTarget) {
     speech.renderedText->RemoveFromParent();
     if (stillImage == speech.renderedText) stillImage.reset();
   }
-  speech.renderedText = std::make_shared<TSprite>(depthValue);
-  speech.renderedText->SetDrawable(target);
+  speech.renderedText = MakeStillImage(target);
   if (stillImage) stillImage->RemoveFromParent();
   stillImage = speech.renderedText;
   AttachSprites();
