@@ -3,6 +3,7 @@
 // levels from the current profile, the cache and the "sfx" script object.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
