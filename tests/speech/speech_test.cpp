@@ -213,7 +213,7 @@ TEST_F(SpeechFixture, HostileSaySpecValuesNeverReachTheRenderer) {
   ASSERT_EQ(RunScene(R"(
     local nan, inf = 0/0, 1/0
     scene.girl:ModifySaySpec({
-      color = { r = nan, g = inf, b = -inf, a = nan }, outline_color = { r = nan }, outline_size = 3,
+      color = { r = nan, g = inf, b = -inf, a = nan }, outline_color = { r = nan }, outline_size = 1e12,
       mouth_in_actor = { x = nan, y = -inf }, angle = nan, lineheight = 1e30, flags = nan,
       x = 1e300, y = -1e300, w = inf, h = nan, anchor = nan, halign = 'left',
       bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_AUTOVFLIP,
@@ -236,6 +236,7 @@ TEST_F(SpeechFixture, HostileSaySpecValuesNeverReachTheRenderer) {
         EXPECT_TRUE(std::isfinite(a->speech.text->Params().matrix.m[k][j])) << a->name;
         if (a->speech.bubble) EXPECT_TRUE(std::isfinite(a->speech.bubble->Params().matrix.m[k][j])) << a->name;
       }
+    EXPECT_LE(s.outlineSize, 64) << a->name;
     EXPECT_TRUE(std::isfinite(a->speech.text->Width()));
     EXPECT_LE(a->speech.text->Width(), 4096);
   }
@@ -446,6 +447,19 @@ TEST_F(SpeechFixture, TextImagesAreRenderedAgainAfterTheDeviceLostThem) {
   EXPECT_NE(girl_->speech.renderedTexture, first);
   EXPECT_EQ(girl_->stillImage, girl_->speech.renderedText);
   EXPECT_EQ(girl_->speech.renderedTexture->GetWidth(), first->GetWidth());
+}
+
+TEST_F(SpeechFixture, ATextImageIsAStillImageLikeAnyOther) {
+  // A polygon set after the text image (and one set before) reaches it.
+  ASSERT_EQ(RunScene("scene.girl:SayRaw('Stretched', 0); scene.girl:TextToImage(2, 2);"
+                     "scene.girl:SetPolygon({ x = 0, y = 0 }, { x = 80, y = 0 }, { x = 80, y = 30 }, { x = 0, y = 30 });"
+                     "scene.lamp:SetPolygon({ x = 0, y = 0 }, { x = 60, y = 0 }, { x = 60, y = 20 }, { x = 0, y = 20 });"
+                     "scene.lamp:SayRaw('Also', 0); scene.lamp:TextToImage(0, 0)"),
+            "");
+  EXPECT_EQ(girl_->stillImage, girl_->speech.renderedText);
+  EXPECT_EQ(lamp_->stillImage, lamp_->speech.renderedText);
+  DrawScene();
+  EXPECT_TRUE(girl_->HasGraphics());
 }
 
 TEST_F(SpeechFixture, AltTextToImageTakesAFreeTargetOfTheSameSize) {

@@ -434,11 +434,15 @@ void tGirl::LoadImage(std::string imageName) {
     return;
   }
   if (stillImage) stillImage->RemoveFromParent();
+  stillImage = MakeStillImage(texture);
+  AttachSprites();
+}
+
+std::shared_ptr<TSprite> tGirl::MakeStillImage(std::shared_ptr<TTexture> texture) const {
   auto image = std::make_shared<TActorImageSprite>(depthValue);
   if (hasPolygon) image->SetPolygon(polygon);
-  stillImage = image;
-  stillImage->SetDrawable(texture);
-  AttachSprites();
+  image->SetDrawable(std::move(texture));
+  return image;
 }
 
 bool tGirl::HasGraphics() {

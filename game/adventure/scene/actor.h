@@ -28,6 +28,7 @@ class TFxSprite;
 class TLuaParticleSystem;
 class TEmitterVector;
 class TTextSprite;
+class TTexture;
 class tMesh;
 class tScene;
 
@@ -340,6 +341,8 @@ class tGirl : public baseObj {
   int ChooseBubble(const std::string& text) const;
   TSprite* SpeechParent() const;
   bool RenderTextImage(int padW, int padH, bool reuseTarget);
+  // A still image sprite showing `texture` (on the polygon when one is set).
+  std::shared_ptr<TSprite> MakeStillImage(std::shared_ptr<TTexture> texture) const;
 };
 
 void RegisterActorMethods(lua_State* L);

@@ -33,6 +33,8 @@ constexpr int kSpeechLayer = 1999;
 constexpr int kMaxTextImage = 1024;
 // Coordinates a script may give, in pixels; anything beyond is clamped.
 constexpr float kMaxCoord = 1.0e6f;
+// Thickest outline a say specification keeps.
+constexpr int kMaxOutline = 64;
 // A say box or bubble box is never laid out wider or higher than this.
 constexpr int kMaxBoxSide = 4096;
 
@@ -175,7 +177,8 @@ void ReadSaySpec(lua_State* L, int index, TSaySpec& s) {
     s.outlineColor = FiniteColor(ReadColorTable(L, -1, 0.0f));
     lua_pop(L, 1);
   }
-  IntKey(L, index, "outline_size", s.outlineSize);
+  // Each pixel of outline grows every glyph's image; a few dozen is plenty.
+  if (IntKey(L, index, "outline_size", s.outlineSize)) s.outlineSize = std::clamp(s.outlineSize, 0, kMaxOutline);
   IntKey(L, index, "clamp", s.clamp);
   IntKey(L, index, "anchor", s.anchor);
   IntKey(L, index, "halign", s.halign);
@@ -535,8 +538,7 @@ bool tGirl::RenderTextImage(int padW, int padH, bool reuseTarget) {
     speech.renderedText->RemoveFromParent();
     if (stillImage == speech.renderedText) stillImage.reset();
   }
-  speech.renderedText = std::make_shared<TSprite>(depthValue);
-  speech.renderedText->SetDrawable(target);
+  speech.renderedText = MakeStillImage(target);
   if (stillImage) stillImage->RemoveFromParent();
   stillImage = speech.renderedText;
   AttachSprites();

@@ -58,7 +58,7 @@ void zvText::Draw() {
 void OutlineText::Init(const TWindowStyle& style) {
   if (std::unique_ptr<TLuaTable> font = style.GetTable("font")) {
     double size = font->GetNumber("outline_size", 0);
-    int s = std::isfinite(size) ? static_cast<int>(std::clamp(size, 0.0, 100.0)) : 0;
+    int s = std::isfinite(size) ? static_cast<int>(std::clamp(size, 0.0, 64.0)) : 0;
     if (s > 0) {
       TColor c{0, 0, 0, 1};
       if (std::unique_ptr<TLuaTable> colour = font->GetTable("outline_color")) {
