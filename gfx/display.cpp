@@ -6,6 +6,7 @@
 #include "app/log.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "gfx/device_restore.h"
 #include "gfx/texture.h"
 #include "platform/native_message.h"
 #include "platform/native_window.h"
@@ -416,6 +417,7 @@ void TDisplay::RestoreAssets() {
   assetsReleased_ = false;
   if (TAssetManager* m = GetAssetManager()) m->RestoreAll();
   if (restoreWindowResources) restoreWindowResources();
+  NotifyDeviceRestored();
   if (redrawAll) redrawAll();
 }
 

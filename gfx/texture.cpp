@@ -132,6 +132,54 @@ void TTexture::DrawQuad(const TDrawParams& p) {
   r.SetBlendMode(previous);
 }
 
+void TTexture::DrawOnto(const TDrawParams& p, const TVec2 corners[4]) {
+  TRenderer& r = TRenderer::Get();
+  if (!data_ || !r.In2d() || IsSimple()) return;
+  TRect src = (p.flags & kDrawSourceRect) ? p.sourceRect : TRect{0, 0, int(data_->width), int(data_->height)};
+  float sw = float(std::max(1u, data_->surfaceWidth)), sh = float(std::max(1u, data_->surfaceHeight));
+  float u0 = src.left / sw, v0 = src.top / sh, u1 = src.right / sw, v1 = src.bottom / sh;
+  TColor tint = p.color;
+  tint.a = p.alpha;
+  uint32_t diffuse = tint.ToDevice();
+  constexpr int kCells = 8;
+  constexpr int kSide = kCells + 1;
+  // The grid points: bilinear between the corners, then transformed.
+  TVertex grid[kSide * kSide];
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) {
+      float s = float(i) / kCells, t = float(j) / kCells;
+      TVec2 top{corners[0].x + (corners[1].x - corners[0].x) * s, corners[0].y + (corners[1].y - corners[0].y) * s};
+      TVec2 bottom{corners[3].x + (corners[2].x - corners[3].x) * s, corners[3].y + (corners[2].y - corners[3].y) * s};
+      TVec2 q = p.matrix.Apply({top.x + (bottom.x - top.x) * t, top.y + (bottom.y - top.y) * t});
+      TVertex& v = grid[j * kSide + i];
+      v.x = q.x;
+      v.y = q.y;
+      v.z = 0.1f;
+      v.rhw = 0.5f;
+      v.diffuse = diffuse;
+      v.specular = 0xFF000000u;
+      v.u = u0 + (u1 - u0) * s;
+      v.v = v0 + (v1 - v0) * t;
+    }
+  TVertex tris[kCells * kCells * 6];
+  int n = 0;
+  for (int j = 0; j < kCells; ++j)
+    for (int i = 0; i < kCells; ++i) {
+      const TVertex& a = grid[j * kSide + i];
+      const TVertex& b = grid[j * kSide + i + 1];
+      const TVertex& c = grid[(j + 1) * kSide + i + 1];
+      const TVertex& d = grid[(j + 1) * kSide + i];
+      for (const TVertex* v : {&a, &b, &c, &a, &c, &d}) tris[n++] = *v;
+    }
+  auto self = std::static_pointer_cast<TTexture>(weak_from_this().lock());
+  if (!self) return;
+  r.SetTexture(self);
+  int previous = r.GetBlendMode();
+  if (p.blendMode != -1) r.SetBlendMode(p.blendMode);
+  r.DrawVertices(kPrimTriangleList, TVertexSet{1, tris, n});
+  if (p.blendMode != -1) r.SetBlendMode(previous);
+}
+
 void TTexture::CopyPixels(int x, int y, const TRect* sourceRect, TTexture* destination) {
   TRenderer& r = TRenderer::Get();
   if (!data_ || r.InDraw() || r.InRenderTarget()) return;

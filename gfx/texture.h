@@ -53,6 +53,13 @@ class TTexture : public TAsset {
   // Draws the quad of `params` from the sheet pixels of `source` (no frame
   // logic); shared by textures and animated textures.
   void DrawQuad(const TDrawParams& params);
+  // Draws the image (or the source rectangle of `params`) stretched onto
+  // the quadrilateral `corners` — where its top-left, top-right,
+  // bottom-right and bottom-left corners go, before `params.matrix` — with
+  // the colour, alpha and blend mode of `params`. The picture is spread
+  // bilinearly over an 8 × 8 grid of cells, so a trapezoid shows no fold
+  // along a diagonal. Mirror and center flags do not apply.
+  void DrawOnto(const TDrawParams& params, const TVec2 corners[4]);
 
  protected:
   TTexture();

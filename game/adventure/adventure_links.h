@@ -26,6 +26,8 @@ class AdventureGameState {
   // Scene changes: a chain records the new scene (pushing the current one as
   // the last) and saves; game over clears the saved scene.
   virtual void SetScene(const std::string& name, bool push) = 0;
+  // The scene the game is in ("" when no game is under way, or not known).
+  virtual std::string GetScene() { return ""; }
   virtual bool SaveCurrent() = 0;
   virtual void EndGame() = 0;
 };

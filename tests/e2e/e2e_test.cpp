@@ -4,23 +4,42 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
 #include "../common/game_process.h"
+#include "gfx/image_codec.h"
 
 namespace {
 
 using game_process::ReadAll;
 
+// How many pixels of the PNG file `path` have exactly the colour `rgb`.
+int CountColour(const std::string& path, uint32_t rgb) {
+  TDecodedImage image;
+  if (!DecodePng(ReadAll(path), image)) return -1;
+  int n = 0;
+  for (unsigned y = 0; y < image.height; ++y)
+    for (unsigned x = 0; x < image.width; ++x)
+      if ((image.canvas[size_t(y) * image.side + x] & 0xFFFFFFu) == rgb) ++n;
+  return n;
+}
+
 class ReplayTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = game_process::TestFolder("e2e_"); }
   // Runs a replay of this folder; `gameDir` (optional) is a game folder of
-  // this folder to run in instead of the real assets.
-  int Play(const std::string& replay, const std::string& gameDir = "") {
-    std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/" + replay + " options=verbosedebug=1";
+  // this folder to run in instead of the real assets. `options` (optional)
+  // are more settings, "k=v&k2=v2": the game reads only the first
+  // "options=" list of its command line, so they join that one.
+  int Play(const std::string& replay, const std::string& gameDir = "", const std::string& options = "") {
+    // Quoted: the command runs in a shell, where "&" would end it.
+    std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/" + replay + " 'options=verbosedebug=1" +
+                       (options.empty() ? "" : "&" + options) + "'";
     if (!gameDir.empty()) args += " -wd=" LK_E2E_DIR "/" + gameDir;
     return game_process::RunGame(dir_, dir_ + "/data", args).exitCode;
   }
@@ -115,15 +134,150 @@ TEST_F(ReplayTest, BrokenEffectIsReportedAndTheGameRunsOn) {
 TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
   // The game writes screenshots beside itself (it runs in its own folder).
   const std::string shots = LK_BIN_DIR "/walk_";
-  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
-  EXPECT_EQ(Play("walk_demo.replay"), 0) << Err() << Log();
+  for (const char* name : {"a.png", "b.png", "cheat_off.png", "cheat_on.png", "cheat_s_off.png"})
+    std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("walk_demo.replay", "", "cheatmode=1"), 0) << Err() << Log();
   std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   EXPECT_NE(a, b) << "the screen did not show the heroine walking";
+  // The debug drawings in their colours: the ground mesh (s), the last
+  // path (t) and the zones (w), each drawn only while its key has it on.
+  const uint32_t kMesh = 0x40FF40, kPath = 0xFFFF40, kZone = 0x40C0FF;
+  struct Shot {
+    const char* name;
+    bool mesh, path, zone;
+  } cases[] = {{"cheat_off.png", false, false, false},
+               {"cheat_on.png", true, true, true},
+               {"cheat_s_off.png", false, true, true}};
+  for (const Shot& c : cases) {
+    std::string path = shots + c.name;
+    EXPECT_EQ(CountColour(path, kMesh) > 100, c.mesh) << c.name;
+    EXPECT_EQ(CountColour(path, kPath) > 20, c.path) << c.name;
+    EXPECT_EQ(CountColour(path, kZone) > 100, c.zone) << c.name;
+  }
   std::string log = Log();
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, CreditsRollScrollsAndClosesOnAClick) {
+  const std::string shots = LK_BIN_DIR "/credits_";
+  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("credits.replay"), 0) << Err() << Log();
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the credits did not scroll";
+  std::string log = Log();
+  EXPECT_EQ(log.find("cannot read the credits file"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+// Mono levels of a 16-bit stereo WAV the game recorded: the loudest sample
+// of each 100 ms.
+std::vector<int> LoudnessPerTenth(const std::string& path) {
+  std::string wav = ReadAll(path);
+  std::vector<int> levels;
+  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return levels;
+  size_t at = 12;
+  while (at + 8 <= wav.size()) {
+    uint32_t size;
+    std::memcpy(&size, wav.data() + at + 4, 4);
+    if (wav.compare(at, 4, "data") == 0) {
+      const size_t frames = std::min<size_t>(size, wav.size() - at - 8) / 4, tenth = 4410;
+      for (size_t f = 0; f + tenth <= frames; f += tenth) {
+        int peak = 0;
+        for (size_t i = f; i < f + tenth; ++i) {
+          int16_t left;
+          std::memcpy(&left, wav.data() + at + 8 + i * 4, 2);
+          peak = std::max(peak, std::abs(static_cast<int>(left)));
+        }
+        levels.push_back(peak);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return levels;
+}
+
+TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
+  // A relative path is taken from the folder the game was started in.
+  std::string args = "--headless --multiple --record-audio=heard.wav --replay=" LK_E2E_DIR
+                     "/walk_demo_audio.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Couldn't get"), std::string::npos) << log;
+  std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
+  // Title screen 1 s, the demo 3.2 s with its tune (the scene loads with the
+  // screen's first draw), then 2 s after M.
+  ASSERT_GE(levels.size(), 64u) << "the recording is shorter than the replay";
+  auto loud = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
+    return n;
+  };
+  EXPECT_EQ(loud(0, 9), 0) << "the title screen plays no music";
+  EXPECT_EQ(loud(20, 40), 20) << "the tune plays in the demo";
+  EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
+}
+
+TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--headless --multiple --record-audio=/nonexistent/folder/heard.wav", "cannot write the audio recording"},
+      {"--multiple --record-audio=heard.wav", "--record-audio needs --headless"},
+  };
+  for (const Case& c : cases) {
+    game_process::ProcessResult r = game_process::RunGame(dir_, dir_ + "/data", c.args);
+    EXPECT_NE(r.exitCode, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(ReplayTest, AfterARestartTheGameResumesInTheSceneItWasSavedIn) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/resume_";
+  for (const char* name : {"title.png", "scene.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("save_in_scene.replay"), 0) << Err() << Log();
+  std::string first = Log();
+  EXPECT_EQ(first.find("Replay failed"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Lua error"), std::string::npos) << first;
+  // Entering the scene saved once; leaving it did not end the game.
+  EXPECT_EQ(first.find("SAVED GAME IN SCENE"), first.rfind("SAVED GAME IN SCENE")) << first;
+
+  // The second run, on the same data folder, starts from the title screen.
+  EXPECT_EQ(Play("resume_scene.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Lua error"), std::string::npos) << second;
+  // Resuming is no new scene: the game is not saved again.
+  EXPECT_EQ(second.find("SAVED GAME IN SCENE"), std::string::npos) << second;
+  EXPECT_GT(ReadAll(shots + "title.png").size(), 1000u);
+  EXPECT_GT(ReadAll(shots + "scene.png").size(), 1000u);
+}
+
+TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
+  const std::string shots = LK_BIN_DIR "/flower_";
+  const char* names[] = {"a.png", "lit.png", "open.png", "ripple.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("walk_demo_flower.replay"), 0) << Err() << Log();
+  std::string pictures[4];
+  for (int i = 0; i < 4; ++i) {
+    pictures[i] = ReadAll(shots + names[i]);
+    ASSERT_FALSE(pictures[i].empty()) << names[i];
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "pointing did not light the flower up";
+  EXPECT_NE(pictures[1], pictures[2]) << "the flower did not open";
+  EXPECT_NE(pictures[2], pictures[3]) << "the pond did not ripple";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
@@ -132,6 +286,31 @@ TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   std::string log = Log();
   EXPECT_NE(log.find("File @scripts/mainloop.lua\nLine 11"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, LampPostConversationShowsBothBubbles) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/talk_";
+  for (const char* name : {"heroine.png", "lamp.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("lamp_talk.replay"), 0) << Err() << Log();
+  std::string heroine = ReadAll(shots + "heroine.png"), lamp = ReadAll(shots + "lamp.png");
+  ASSERT_FALSE(heroine.empty());
+  ASSERT_FALSE(lamp.empty());
+  EXPECT_NE(heroine, lamp) << "the second bubble did not replace the first";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("did not load"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, AboutDialogHasAnOutlinedTurnedTitleAndACentredBody) {
+  const std::string shot = LK_BIN_DIR "/about_dialog.png";
+  std::remove(shot.c_str());
+  EXPECT_EQ(Play("about_dialog.replay"), 0) << Err() << Log();
+  EXPECT_FALSE(ReadAll(shot).empty());
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GenericCreate: no window type"), std::string::npos) << log;
 }
 
 TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {

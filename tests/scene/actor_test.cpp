@@ -8,8 +8,12 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/dcombo_file.h"
 #include "gfx/animated_texture.h"
+#include "gfx/particles/fx_sprite.h"
+#include "gfx/particles/lua_particle_system.h"
+#include "gfx/sprite/sprite.h"
 #include "game/adventure/scene/actor.h"
 #include "game/adventure/scene/game_window.h"
 #include "game/adventure/scene/scene.h"
@@ -69,6 +73,23 @@ class SceneTest : public ::testing::Test, public LogAndMemoryFiles {
         },
       }
     )");
+    // An effect whose particles record the emitter point (position) and
+    // scale (up vector) they were born with, live 50 ms, and that says it
+    // is done after five updates.
+    AddFile("quest/room/spark.lua", R"(
+      SetNumParticles(20)
+      pAge = Allocate(1)
+      pPosition:Init(dLocus)
+      pUp:Init(dScale)
+      pAge:Anim(pAge + fTimeScale(1))
+      Anim(fExpire(fLess(0.05, pAge)))
+      calls = 0
+      function Update(seconds)
+        calls = calls + 1
+        last = seconds
+        if calls >= 5 then Done() else Spawn(1) end
+      end
+    )");
     AddFile("quest/room/ground.dcombo", GroundMesh());
     AddFile("quest/room/lamp_zone.dcombo", LampZone());
     // Only west-facing walks, a plain stand and a few emotional stands.
@@ -101,6 +122,26 @@ class SceneTest : public ::testing::Test, public LogAndMemoryFiles {
   // Steps the scene `n` times, 16 ms apart.
   void Steps(int n) {
     for (int i = 0; i < n; ++i) scene.Update(now_ += 16);
+  }
+
+  // The newest particle's first four floats (position, up) of `actor`'s
+  // effect.
+  std::vector<float> NewestParticle(tGirl* actor) {
+    const TParticleCollection& pool = actor->party->Pool();
+    if (pool.FirstLive() < 0) return {};
+    int i = pool.FirstLive();
+    return {pool.Get(i, 0), pool.Get(i, 1), pool.Get(i, 2), pool.Get(i, 3)};
+  }
+  double PartyGlobal(tGirl* actor, const char* name) {
+    lua_State* L = actor->party->GetState();
+    lua_getglobal(L, name);
+    double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+  }
+  bool InLayer(const TSprite* sprite) { return sprite && girl->layer && sprite->GetParent() == girl->layer; }
+  bool InLayer(const std::shared_ptr<TSprite>& sprite) { return InLayer(sprite.get()); }
+  bool InLayer(const std::shared_ptr<TFxSprite>& sprite) { return InLayer(static_cast<TSprite*>(sprite.get()));
   }
 
   AnimationGameBindings bindings;
@@ -141,10 +182,47 @@ TEST_F(SceneTest, SceneLoadsItsSpecGroundAndActorsAndRunsTheirCommands) {
             "");
 }
 
+TEST_F(SceneTest, ALoadByNameEndsAnySideTrip) {
+  AdventureGameState& game = GetAdventureGameState();
+  game.SetValue("canreturnfromscene", 1);
+  game.SetValue("door", 1);
+  ASSERT_TRUE(scene.LoadSceneByName("room")) << AllLog();
+  EXPECT_EQ(game.GetValue("canreturnfromscene"), 0);
+  EXPECT_EQ(game.GetValue("door"), 1);
+}
+
 TEST_F(SceneTest, ScenePathsResolveAgainstTheSceneFolder) {
   EXPECT_EQ(scene.ResolvePath("./a/b.png"), "quest/room/a/b.png");
   EXPECT_EQ(scene.ResolvePath("b.png"), "quest/room/b.png");
   EXPECT_EQ(scene.ResolvePath("other/b.png"), "other/b.png");
+}
+
+// Sound channels that only count how often cached voice lines are dropped.
+class PurgeCounter final : public AdventureChannels {
+ public:
+  void PlaySFX(const std::string&, bool) override {}
+  void PlayVox(const std::string&, const std::string&) override {}
+  void PlayBGVox(const std::string&, const std::string&) override {}
+  void KillVox() override {}
+  void KillBGVox() override {}
+  void SetMusicScale(float) override {}
+  void PurgeVoiceCache() override { ++purges; }
+  bool IsMusicDone() override { return true; }
+  bool IsMusicTimeUp() override { return true; }
+  bool IsVoxDone() override { return true; }
+  bool IsVoxTimeUp() override { return true; }
+  bool IsBGVoxDone() override { return true; }
+  bool IsBGVoxTimeUp() override { return true; }
+  int purges = 0;
+};
+
+TEST_F(SceneTest, EveryLoadByNameDropsTheCachedVoiceLines) {
+  PurgeCounter channels;
+  SetAdventureChannels(&channels);
+  EXPECT_TRUE(scene.LoadSceneByName("room"));
+  EXPECT_FALSE(scene.LoadSceneByName("no_such_room"));
+  SetAdventureChannels(nullptr);
+  EXPECT_EQ(channels.purges, 2);
 }
 
 TEST_F(SceneTest, FacingNorthAWalkSouthTurnsClockwise100MsApartThenMoves) {
@@ -398,6 +476,101 @@ TEST_F(SceneTest, WalkToAMissingLabelStaysAndATableWithoutThisIsReported) {
   EXPECT_FLOAT_EQ(girl->target.x, 300);
 }
 
+TEST_F(SceneTest, AnEffectFollowsTheActorsLocusAndScaleEveryUpdate) {
+  EXPECT_TRUE(girl->IsPartyDone());
+  EXPECT_EQ(Run("scene.girl:SetPartyOffset({ x = 10, y = -20 }); scene.girl:SetScale(2);"
+                "scene.girl:LoadParty('spark.lua')"),
+            "");
+  EXPECT_TRUE(Logged("tGirl[girl]::LoadPartyDepth(spark.lua, 0)"));
+  ASSERT_TRUE(girl->party);
+  EXPECT_EQ(girl->partySprite, nullptr);  // depth 0: drawn with the actor
+  Steps(1);
+  EXPECT_EQ(PartyGlobal(girl, "calls"), 1);
+  EXPECT_NEAR(PartyGlobal(girl, "last"), 0.016, 1e-6);
+  EXPECT_EQ(NewestParticle(girl), (std::vector<float>{120, 60, 2, 2}));
+  girl->SetPosition({150, 110});
+  girl->SetScaleXY({1, 0.5f});
+  Steps(1);
+  EXPECT_EQ(NewestParticle(girl), (std::vector<float>{160, 100, 1, 0.5f}));
+  EXPECT_FALSE(girl->IsPartyDone());
+  Steps(3);  // the fifth update says done; its last particles expire later
+  EXPECT_FALSE(girl->IsPartyDone());
+  Steps(5);
+  EXPECT_TRUE(girl->IsPartyDone());
+  EXPECT_EQ(Run("assert(scene.girl:IsPartyDone())"), "");
+}
+
+TEST_F(SceneTest, AnEffectAtADepthHasItsOwnSpriteInTheActorsLayer) {
+  girl->SetPartyOffset({0, -30});
+  girl->LoadPartyDepth("spark.lua", 650);
+  ASSERT_TRUE(girl->partySprite);
+  EXPECT_TRUE(InLayer(girl->partySprite));
+  EXPECT_EQ(girl->partySprite->GetLayer(), 650);
+  girl->PlaceSprites();
+  EXPECT_EQ(girl->partySprite->GetPosition().x, 100);
+  EXPECT_EQ(girl->partySprite->GetPosition().y, 70);
+  // Not moved with the actor: the particles are drawn from the origin.
+  girl->flags |= AFLAG_NEW_PARTY;
+  girl->PlaceSprites();
+  EXPECT_EQ(girl->partySprite->GetPosition().x, 0);
+  EXPECT_EQ(girl->partySprite->GetPosition().y, 0);
+
+  std::shared_ptr<TSprite> sprite = girl->partySprite;
+  EXPECT_EQ(Run("scene.girl:DumpParty()"), "");
+  EXPECT_EQ(girl->party, nullptr);
+  EXPECT_EQ(sprite->GetParent(), nullptr);
+  EXPECT_TRUE(girl->IsPartyDone());
+
+  // An expired actor takes its effect's sprite out of the layer.
+  lamp->LoadPartyDepth("spark.lua", 5);
+  sprite = lamp->partySprite;
+  ASSERT_TRUE(sprite && sprite->GetParent());
+  lamp->Expire();
+  Steps(1);
+  EXPECT_EQ(sprite->GetParent(), nullptr);
+}
+
+TEST_F(SceneTest, AnEffectThatDoesNotLoadLeavesTheOldOne) {
+  girl->LoadPartyDepth("spark.lua", 7);
+  TLuaParticleSystem* before = girl->party.get();
+  EXPECT_EQ(Run("scene.girl:LoadPartyDepth('missing.lua', 3)"), "");
+  EXPECT_TRUE(Logged("tGirl[girl]::LoadPartyDepth(missing.lua, 3)"));
+  EXPECT_TRUE(Logged("tGirl[girl]::LoadPartyDepth(quest/room/missing.lua) failed"));
+  EXPECT_EQ(girl->party.get(), before);
+  EXPECT_EQ(girl->partyDepth, 7);
+  EXPECT_TRUE(InLayer(girl->partySprite));
+}
+
+TEST_F(SceneTest, AProcedureWaitingForItsEffectResumesWhenTheEffectIsOver) {
+  EXPECT_EQ(Run("scene.girl:StartProc(function(self)"
+                "  self:LoadParty('spark.lua')"
+                "  party_result = coroutine.yield(RESUME.ON_PARTY)"
+                "  party_done_at = self:IsPartyDone()"
+                "end)"),
+            "");
+  Steps(4);
+  EXPECT_EQ(Run("assert(party_result == nil)"), "");
+  Steps(10);
+  EXPECT_EQ(Run("assert(party_result == RESUME.ON_PARTY, tostring(party_result)); assert(party_done_at)"), "");
+  // Without any effect the wait ends at once.
+  EXPECT_EQ(Run("scene.lamp:StartProc(function(self) lamp_result = coroutine.yield(RESUME.ON_PARTY) end)"), "");
+  Steps(1);
+  EXPECT_EQ(Run("assert(lamp_result == RESUME.ON_PARTY)"), "");
+}
+
+TEST_F(SceneTest, AContainerSpriteMovesWithTheActor) {
+  EXPECT_EQ(Run("scene.girl:LoadPartyContainer('spark.lua')"), "");
+  EXPECT_TRUE(Logged("tGirl[girl]::LoadPartyContainer(spark.lua)"));
+  ASSERT_TRUE(girl->partyContainer);
+  EXPECT_TRUE(InLayer(girl->partyContainer));
+  girl->SetPosition({140, 90});
+  girl->PlaceSprites();
+  EXPECT_EQ(girl->partyContainer->GetPosition().x, 140);
+  EXPECT_EQ(girl->partyContainer->GetPosition().y, 90);
+  Steps(2);
+  EXPECT_EQ(girl->partyContainer->System().ParticleCount(), 2);
+}
+
 TEST(GameStepper, StepsAreFixedCappedAndKeepTheirRemainder) {
   TGameStepper s;
   s.Start(1000);
@@ -456,6 +629,20 @@ TEST_F(WalkDemoScene, LoadsAndTheHeroineStandsAnimated) {
   tGirl* lamp = scene.FindActor("lamp");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->depthValue, 330);
+  // The zone covers the post and the lantern; its walk-to point lies just
+  // in front of the foot.
+  lamp->UpdateZoneTransform();
+  EXPECT_EQ(scene.HitTest({250, 110}), lamp);
+  EXPECT_EQ(scene.HitTest({250, 320}), lamp);
+  EXPECT_EQ(scene.HitTest({290, 200}), nullptr);
+  EXPECT_EQ(lamp->GetZoneWalkToPoint().x, 250);
+  EXPECT_EQ(lamp->GetZoneWalkToPoint().y, 360);
+  // The lantern glows: an effect with its own sprite above the courtyard.
+  ASSERT_TRUE(lamp->party);
+  ASSERT_TRUE(lamp->partySprite);
+  EXPECT_EQ(lamp->partySprite->GetLayer(), 700);
+  for (uint32_t t = 48; t <= 208; t += 16) scene.Update(t);
+  EXPECT_GT(lamp->party->ParticleCount(), 0);
 }
 
 }  // namespace

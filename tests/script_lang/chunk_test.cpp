@@ -64,8 +64,11 @@ TEST(Chunks, StringDumpLoadsWithoutParsing) {
     local up = 1
     local h = loadstring(string.dump(function() up = (up or 0) + 1; return up end))
     print(h(), h(), up)
+    local e = loadstring(string.dump(function() return L"", "" end))
+    local w, s = e()
+    print(type(w), string.len(tostring(w)), s == "")
   )")) << env.error();
-  EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n1\t2\t1\n", env.output());
+  EXPECT_EQ("Lua\t80\nx+y\nfalse\tunable to dump given function\n1\t2\t1\nwstring\t0\ttrue\n", env.output());
 }
 
 // A chunk for "return 42, 'ok'" with `int` and `size_t` of the given sizes.

@@ -11,6 +11,8 @@
 #include "game/adventure/scene/scene.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
+#include "gfx/particles/fx_sprite.h"
+#include "gfx/particles/lua_particle_system.h"
 #include "gfx/sprite/animated_sprite.h"
 #include "gfx/sprite/sprite.h"
 #include "gfx/texture.h"
@@ -23,6 +25,31 @@ constexpr float kPi = 3.14159265358979f;
 // A flag of the process: an actor switched to following clicks asks the
 // game screen to run the pointing again at its next step.
 bool gPointingRefresh = false;
+
+// The actor's still image. Once the actor has a polygon the picture is
+// drawn stretched onto it instead of as a rectangle: the corners are
+// relative to the actor's position and turn, scale and shear with it.
+class TActorImageSprite : public TSprite {
+ public:
+  explicit TActorImageSprite(int layer) : TSprite(layer) {}
+  const char* GetClassName() const override { return "TActorImageSprite"; }
+  void SetPolygon(const TVec2 corners[4]) {
+    for (int i = 0; i < 4; ++i) corners_[i] = corners[i];
+    hasPolygon_ = true;
+  }
+
+ protected:
+  void DrawSelf(const TDrawParams& combined) override {
+    if (hasPolygon_ && drawable_)
+      drawable_->DrawOnto(combined, corners_);
+    else
+      TSprite::DrawSelf(combined);
+  }
+
+ private:
+  TVec2 corners_[4];
+  bool hasPolygon_ = false;
+};
 
 }  // namespace
 
@@ -71,8 +98,11 @@ tGirl::tGirl() {
 }
 
 tGirl::~tGirl() {
-  // Release the zone, the sprites, the procedure and the script binding.
+  // Release the zone, the particle effects, the sprites, the procedure and
+  // the script binding.
   zone.reset();
+  RemoveSpeechSprites();
+  ReleaseParty();
   DetachSprites();
   if (animSprite) animSprite->Die();
   animSprite.reset();
@@ -93,13 +123,18 @@ void tGirl::Update(uint32_t nowMs) {
   ++frameCounter;
   CheckWait();
   if (expired) return;
-  if (speechEnd && frameCounter >= speechEnd) speechEnd = 0;
+  if (speechEnd && frameCounter >= speechEnd) {
+    speechEnd = 0;
+    SayRaw("", 0);
+  }
   if (mode == kModeStatic)
     step = {0, 0};
   else
     ComputeStep();
   Turn(nowMs);
   Move();
+  PlaceSpeech();
+  AdvanceParty();
 }
 
 void tGirl::ComputeStep() {
@@ -367,12 +402,16 @@ void tGirl::AttachSprites() {
   layer = wanted;
   if (animSprite) wanted->AddChild(animSprite);
   if (stillImage) wanted->AddChild(stillImage);
+  if (partySprite) wanted->AddChild(partySprite);
+  if (partyContainer) wanted->AddChild(partyContainer);
   wanted->SortChildren();
 }
 
 void tGirl::DetachSprites() {
   if (animSprite) animSprite->RemoveFromParent();
   if (stillImage) stillImage->RemoveFromParent();
+  if (partySprite) partySprite->RemoveFromParent();
+  if (partyContainer) partyContainer->RemoveFromParent();
   layer = nullptr;
 }
 
@@ -395,7 +434,9 @@ void tGirl::LoadImage(std::string imageName) {
     return;
   }
   if (stillImage) stillImage->RemoveFromParent();
-  stillImage = std::make_shared<TSprite>(depthValue);
+  auto image = std::make_shared<TActorImageSprite>(depthValue);
+  if (hasPolygon) image->SetPolygon(polygon);
+  stillImage = image;
   stillImage->SetDrawable(texture);
   AttachSprites();
 }
@@ -419,6 +460,7 @@ void tGirl::SetPolygon(TVec2 a, TVec2 b, TVec2 c, TVec2 d) {
   polygon[2] = c;
   polygon[3] = d;
   hasPolygon = true;
+  if (stillImage) static_cast<TActorImageSprite*>(stillImage.get())->SetPolygon(polygon);
 }
 
 void tGirl::PlaceSprites() {
@@ -451,11 +493,9 @@ void tGirl::PlaceSprites() {
     place(*stillImage, false);
     stillImage->SetCenter(hotspot.x, hotspot.y);
   }
+  PlaceParty();
   UpdateZoneTransform();
-}
-
-void tGirl::ReloadTextures() {
-  DebugTrace("tGirl[%s]::ReloadTextures() m_bTextImage %d m_sprRenderedText %d m_sprText %d\n", name, 0, 0, 0);
+  PlaceSpeech();
 }
 
 int tGirl::Spawn(lua_State* L) {
@@ -478,6 +518,11 @@ void RegisterActorMethods(lua_State* L) {
   RegisterObjectMethod(L, "QuickEmotion", &tGirl::QuickEmotion);
   RegisterObjectMethod(L, "GetPartyOffset", &tGirl::GetPartyOffset);
   RegisterObjectMethod(L, "SetPartyOffset", &tGirl::SetPartyOffset);
+  RegisterObjectMethod(L, "LoadParty", &tGirl::LoadParty);
+  RegisterObjectMethod(L, "LoadPartyDepth", &tGirl::LoadPartyDepth);
+  RegisterObjectMethod(L, "LoadPartyContainer", &tGirl::LoadPartyContainer);
+  RegisterObjectMethod(L, "DumpParty", &tGirl::DumpParty);
+  RegisterObjectMethod(L, "IsPartyDone", &tGirl::IsPartyDone);
   RegisterObjectMethod(L, "SetWalkSpeed", &tGirl::SetWalkSpeed);
   RegisterObjectMethod(L, "GetWalkSpeed", &tGirl::GetWalkSpeed);
   RegisterObjectMethod(L, "SetTint", &tGirl::SetTint);
@@ -536,6 +581,7 @@ void RegisterActorMethods(lua_State* L) {
   RegisterObjectMethod(L, "StartProc", &tGirl::StartProc);
   RegisterObjectMethod(L, "Signal", &tGirl::Signal);
   RegisterObjectMethod(L, "Expire", &tGirl::Expire);
+  RegisterSpeechMethods(L);
 }
 
 const ClassRecord tGirl::kClassRecord = {"tGirl", &tGirl::Create, &RegisterActorMethods, &baseObj::kClassRecord};

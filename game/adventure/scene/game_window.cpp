@@ -4,11 +4,16 @@
 
 #include "app/clock.h"
 #include "app/debug_flags.h"
+#include "app/platform.h"
+#include "app/platform_data.h"
 #include "app/platform_event.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
+#include "game/adventure/scene/trl_task.h"
+#include "gfx/device_restore.h"
 #include "ui/widgets/widget_draw.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
@@ -28,11 +33,24 @@ void TGameStepper::Ran(uint32_t now, int steps, uint32_t tookMs) {
     last_ += static_cast<uint32_t>(steps) * kStepMs;
 }
 
-TGame::TGame() : scene_(std::make_unique<tScene>()) {}
+TGame::TGame() : scene_(std::make_unique<tScene>()) {
+  restoreListener_ = AddDeviceRestoreListener([this] { OnDeviceRestored(); });
+}
 
 TGame::~TGame() {
+  RemoveDeviceRestoreListener(restoreListener_);
   // Screens outside the game show the ordinary pointer again.
   if (TCursorList::Get().Has("cursor")) TCursorList::Get().Activate("cursor");
+}
+
+void TGame::OnDeviceRestored() {
+  TTaskList* list = taskList_;
+  if (!list)
+    if (TPlatform* p = TPlatform::Get()) list = &p->Data()->globalTasks;
+  if (list)
+    list->Add(new tTRLTask());
+  else
+    tTRLTask().DoTask();
 }
 
 std::unique_ptr<TWindow> TGame::Create() { return std::make_unique<TGame>(); }
@@ -43,7 +61,17 @@ void TGame::Init(const TWindowStyle& style) {
   std::string scene = style.GetString("scene", "");
   if (!scene.empty()) {
     DebugTrace("TGame: loading scene %s\n", scene);
-    if (!scene_->LoadSceneByName(scene)) DebugTrace("TGame: scene %s did not load\n", scene);
+    if (!scene_->LoadSceneByName(scene)) {
+      DebugTrace("TGame: scene %s did not load\n", scene);
+      return;
+    }
+    // Entering a scene other than the game's current one moves the game
+    // there, as a chain does: the scene is recorded and the game saved.
+    AdventureGameState& game = GetAdventureGameState();
+    if (game.GetScene() != scene) {
+      game.SetScene(scene, true);
+      game.SaveCurrent();
+    }
   }
 }
 

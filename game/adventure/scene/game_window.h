@@ -11,6 +11,7 @@
 #include "ui/window.h"
 
 class tScene;
+class TTaskList;
 
 // The fixed-step clock of the game screen. Each update runs
 // ⌊elapsed / 16⌋ steps, at most 10 (after a longer stall the backlog is
@@ -53,12 +54,20 @@ class TGame : public TWindow {
   void Tick(uint32_t now);
   void Step(uint32_t now);
   uint32_t Frames() const { return frames_; }
+  // Where the reload after a device restore runs (null: the platform's
+  // global task list).
+  void SetTaskList(TTaskList* list) { taskList_ = list; }
 
  private:
+  // Lists a tTRLTask after the display rebuilt its device surfaces.
+  void OnDeviceRestored();
+
   std::unique_ptr<tScene> scene_;
   TGameStepper stepper_;
   uint32_t frames_ = 0;
   bool started_ = false;
+  TTaskList* taskList_ = nullptr;
+  int restoreListener_ = 0;
 };
 
 // Registers "TGame" with the layout script's window types.

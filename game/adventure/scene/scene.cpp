@@ -5,10 +5,11 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
-#include "game/adventure/adventure_links.h"
+#include "game/adventure/play_metrics.h"
 #include "game/adventure/scene/actor.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/large_image.h"
@@ -35,6 +36,7 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+void (*gSceneStateHook)(lua_State*) = nullptr;
 
 std::string FieldString(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
@@ -99,6 +101,8 @@ void ReadCursorList(lua_State* L) {
 
 }  // namespace
 
+void SetSceneStateHook(void (*hook)(lua_State*)) { gSceneStateHook = hook; }
+
 void ReloadSceneList() {
   gSceneListRead = true;
   auto& list = SceneListStore();
@@ -132,6 +136,8 @@ tScene::~tScene() {
 
 tScene* tScene::Main() { return gMainScene; }
 
+tScene* tScene::Current() { return gMainScene; }
+
 void tScene::Reset() {
   mode_ = kModeNone;
   mainActor_ = pointed_ = nullptr;
@@ -162,6 +168,9 @@ void tScene::Reset() {
   bounds_ = TRect{};
   boundsSet_ = false;
   orderDirty_ = false;
+  fadeColor_ = fadeTarget_ = TColor{0, 0, 0, 0};
+  choiceMade_ = false;
+  bgAborted_ = false;
 }
 
 std::string tScene::ResolvePath(const std::string& path) const {
@@ -186,6 +195,8 @@ void tScene::DiagnosticLoad(const std::string& file) {
 }
 
 bool tScene::LoadSceneByName(const std::string& sceneName) {
+  // Recorded lines of the scene before are not needed any more.
+  GetAdventureChannels().PurgeVoiceCache();
   Reset();
   name_ = sceneName;
   folder_ = "quest/";
@@ -198,6 +209,8 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  // A scene entered by name is no side trip: there is nothing to return to.
+  GetAdventureGameState().SetValue("canreturnfromscene", 0);
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
@@ -205,6 +218,7 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   script_ = std::make_unique<TScript>();
   L_ = script_->GetState();
   RegisterGameBindings(L_);
+  if (gSceneStateHook) gSceneStateHook(L_);
   if (!script_->RunFile("quest/shared.lua")) {
     DebugTrace("SHARED.LUA failed\n");
     DiagnosticLoad("quest/shared.lua");
@@ -525,9 +539,8 @@ tGirl* tScene::HitTest(TVec2 screen) const {
     for (const auto& a : actors_) {
       bool fixed = (a->flags & AFLAG_FIXED_SCREEN) != 0;
       if (fixed != (pass == 0) || !a->zone) continue;
-      // Zones for inventory use only count while an item is in use; the
-      // inventory does not exist yet, so no item ever is.
-      if (a->flags & AFLAG_HALO_FOR_USE_ONLY) continue;
+      // Zones for inventory use only count while an item is in use.
+      if ((a->flags & AFLAG_HALO_FOR_USE_ONLY) && GetAdventureGameState().ItemInUse().empty()) continue;
       if (a->ZoneHit(fixed ? screen : world)) return a.get();
     }
   return nullptr;
@@ -537,6 +550,31 @@ bool tScene::AnyFollowingClicks() const {
   for (const auto& a : actors_)
     if (a->mode == kModeFollowClicks) return true;
   return false;
+}
+
+bool tScene::AnyWaitingForClick() const {
+  for (const auto& a : actors_)
+    if (a->waitMask & (1u << kOnClick)) {
+      DebugTrace("AnyWaitingForClick says [%s] wanted that click\n", a->name);
+      return true;
+    }
+  DebugTrace("AnyWaitingForClick didn't find anybody who wanted that click\n");
+  return false;
+}
+
+bool tScene::FadeDone() const {
+  return fadeColor_.r == fadeTarget_.r && fadeColor_.g == fadeTarget_.g && fadeColor_.b == fadeTarget_.b &&
+         fadeColor_.a == fadeTarget_.a;
+}
+
+bool tScene::IsBGConversationAborted() {
+  if (bgAborted_) DebugTrace("NOTICE that tScene::IsBGConversationAborted() returns true\n");
+  return bgAborted_;
+}
+
+void tScene::AbortBGConversation(bool aborted) {
+  DebugTrace("tScene::AbortBGConversation(%d)\n", aborted ? 1 : 0);
+  bgAborted_ = aborted;
 }
 
 std::string tScene::ChooseCursor() const {
@@ -580,6 +618,11 @@ float tScene::ComputeRoomScale(float y) const {
   float v = roomS0_ + (roomS1_ - roomS0_) * t;
   float lo = std::min(roomS0_, roomS1_), hi = std::max(roomS0_, roomS1_);
   return std::clamp(v, lo, hi);
+}
+
+TRect tScene::ScreenRect() const {
+  auto px = [](float v) { return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.0f); };
+  return {px(screenPos_.x), px(screenPos_.y), px(screenPos_.x + screenSize_.x), px(screenPos_.y + screenSize_.y)};
 }
 
 void tScene::SetRoomScale(float y0, float y1, float s0, float s1) {
@@ -661,24 +704,39 @@ void tScene::Update(uint32_t nowMs) {
   if (TakePointingRefresh()) OnMouseMove(cursor_);
 }
 
+bool tScene::HasActor(const tGirl* actor) const {
+  return std::any_of(actors_.begin(), actors_.end(), [actor](const auto& p) { return p.get() == actor; });
+}
+
 void tScene::OnMouseMove(TVec2 screen) {
   cursor_ = screen;
   SortActors();
-  pointed_ = HitTest(screen);
+  tGirl* now = HitTest(screen);
+  if (now == pointed_) return;
+  // The previous actor hears first that it is no longer pointed at.
+  tGirl* before = pointed_;
+  pointed_ = now;
+  if (before && HasActor(before)) before->PointedAt(false);
+  if (now && HasActor(now) && pointed_ == now) now->PointedAt(true);
+}
+
+void tScene::ForEachActor(const std::function<void(tGirl*)>& fn) {
+  // A callback may spawn actors: walk a snapshot of the list, skipping any
+  // actor that went meanwhile.
+  std::vector<tGirl*> list;
+  for (const auto& a : actors_) list.push_back(a.get());
+  for (tGirl* a : list)
+    if (HasActor(a)) fn(a);
 }
 
 void tScene::OnMouseDown(TVec2 screen) {
   mouseDown_ = true;
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
+  CountMetric("TotalClicks");
   SortActors();
-  // A click may spawn or remove actors: walk a snapshot of the list.
-  std::vector<tGirl*> list;
-  for (const auto& a : actors_) list.push_back(a.get());
-  for (tGirl* a : list) {
-    bool alive = std::any_of(actors_.begin(), actors_.end(), [a](const auto& p) { return p.get() == a; });
-    if (alive) a->OnSceneClick(screen, clickWorld_);
-  }
+  TVec2 world = clickWorld_;
+  ForEachActor([&](tGirl* a) { a->OnSceneClick(screen, world); });
 }
 
 void tScene::OnMouseUp(TVec2 screen) {
@@ -686,6 +744,7 @@ void tScene::OnMouseUp(TVec2 screen) {
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
   SortActors();
+  ForEachActor([&](tGirl* a) { a->OnSceneRelease(screen); });
 }
 
 void tScene::OnKey(int code) {
@@ -723,11 +782,16 @@ void DrawLines(const std::vector<TVec2>& points, uint32_t argb) {
   }
   TRenderer& r = TRenderer::Get();
   r.SetTexture(nullptr);
+  // Plain lines whatever was drawn before (an effect may have left an
+  // additive mode in force).
+  int blend = r.GetBlendMode();
+  r.SetBlendMode(kBlendNormal);
   TVertexSet set;
   set.kind = 1;
   set.vertices = v.data();
   set.count = static_cast<int>(v.size());
   r.DrawVertices(kPrimLineList, set);
+  r.SetBlendMode(blend);
 }
 
 }  // namespace
@@ -753,10 +817,19 @@ void tScene::Draw(TVec2 origin) {
   if (cheat && DebugFlag('s')) DrawMeshOverlay();
   if (cheat && DebugFlag('t')) DrawPathOverlay();
   if (cheat && DebugFlag('w')) DrawZoneOverlay();
+  // Effects without a sprite of their own are drawn with their actors,
+  // over the layers (those above the HUD come with the over-HUD layer).
+  for (const auto& a : actors_)
+    if (a->depthMode != kDepthOverHud) a->DrawParty(origin);
+  if (cheat && DebugFlag('v'))
+    for (const auto& a : actors_) a->DrawSpeechDebug(origin);
 }
 
 void tScene::DrawOverHud(TVec2 origin) {
-  if (overHud_) overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  if (!overHud_) return;
+  overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  for (const auto& a : actors_)
+    if (a->depthMode == kDepthOverHud) a->DrawParty(origin);
 }
 
 void tScene::DrawMeshOverlay() {
@@ -841,6 +914,8 @@ void RegisterSceneMethods(lua_State* L) {
   RegisterObjectMethod(L, "GetClickedAtWorld", &tScene::GetClickedAtWorld);
   RegisterObjectMethod(L, "GetClickedAtScreen", &tScene::GetClickedAtScreen);
   RegisterObjectMethod(L, "GetCursorPos", &tScene::GetCursorPos);
+  RegisterObjectMethod(L, "IsBGConversationAborted", &tScene::IsBGConversationAborted);
+  RegisterObjectMethod(L, "AbortBGConversation", &tScene::AbortBGConversation);
   RegisterObjectMethod(L, "SetScreenSize", &tScene::SetScreenSize);
   RegisterObjectMethod(L, "SetScreenPosition", &tScene::SetScreenPosition);
 }
@@ -849,7 +924,17 @@ void RegisterSceneMethods(lua_State* L) {
 
 const ClassRecord tScene::kClassRecord = {"tScene", nullptr, &RegisterSceneMethods, &baseObj::kClassRecord};
 
+namespace {
+
+const std::string* CurrentSceneName() {
+  tScene* current = tScene::Current();
+  return current ? &current->Name() : nullptr;
+}
+
+}  // namespace
+
 void RegisterSceneClasses() {
+  SetPlayMetricsSceneSource(&CurrentSceneName);
   // tGirl stands before tMesh in the registration order, tScene after it.
   AddClassRecord(&tGirl::kClassRecord, &tMesh::kClassRecord);
   AddClassRecord(&tScene::kClassRecord, &baseObj::kClassRecord);
