@@ -2,6 +2,7 @@
 
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/game_window.h"
+#include "game/adventure/scene/scene.h"
 #include "game/windows/atlas_image.h"
 #include "game/windows/dialog.h"
 #include "game/windows/diary.h"
@@ -31,6 +32,12 @@ GameWindowClasses::GameWindowClasses(TWindowScript& script) {
   RegisterDiaryClass();
   RegisterGamePushModal(script.GetState());
   errorBox_ = InstallScriptErrorBox();
+  // The HUD's click mask lets presses through while an actor of the main
+  // scene waits for a click.
+  tIntercept::SetBusyQuery([] {
+    tScene* scene = tScene::Main();
+    return scene && scene->AnyWaitingForClick();
+  });
 }
 
-GameWindowClasses::~GameWindowClasses() = default;
+GameWindowClasses::~GameWindowClasses() { tIntercept::SetBusyQuery(nullptr); }

@@ -20,8 +20,7 @@ void tMenuSprite::Init(const TWindowStyle& style) {
   std::string file = style.GetString("file", "");
   std::string anim = style.GetString("anim", "");
   sprite_->SetPosition(static_cast<float>(GetRect().left), static_cast<float>(GetRect().top));
-  MoveTo(0, 0);
-  SetSize(800, 600);
+  CoverScreen();
   std::shared_ptr<TAnimatedTexture> picture = file.empty() ? nullptr : BestAnimatedRef(file);
   if (!picture) {
     DebugTrace("tMenuSprite[%s]: no animation %s\n", GetName(), file);
@@ -31,6 +30,18 @@ void tMenuSprite::Init(const TWindowStyle& style) {
   sprite_->Play(anim);
   // The play changes frames on its own: keep the screen up to date.
   Animate(16, true, true, false);
+}
+
+void tMenuSprite::PostInit(const TWindowStyle& style) {
+  zvWindow::PostInit(style);
+  // The layout's geometry applies again here: the window covers the screen
+  // all the same.
+  CoverScreen();
+}
+
+void tMenuSprite::CoverScreen() {
+  MoveTo(0, 0);
+  SetSize(800, 600);
 }
 
 bool tMenuSprite::OnTimer() {

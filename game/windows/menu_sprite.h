@@ -20,11 +20,14 @@ class tMenuSprite : public zvWindow {
   bool IsKindOf(TWindowClassId id) const override { return id == &tMenuSprite::Create || zvWindow::IsKindOf(id); }
 
   void Init(const TWindowStyle& style) override;
+  void PostInit(const TWindowStyle& style) override;
   void Draw() override;
   bool OnTimer() override;
 
   TAnimatedSprite* Sprite() const { return sprite_.get(); }
 
  private:
+  void CoverScreen();
+
   std::shared_ptr<TAnimatedSprite> sprite_;
 };

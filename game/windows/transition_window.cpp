@@ -93,8 +93,9 @@ void tAnimatedWindow::Init(const TWindowStyle& style) {
   zvWindow::Init(style);
   transition_ = style.GetString("transition", "");
   onFinish_ = style.GetString("on_finish", "");
-  // The start is where the layout placed the window ("x", "y").
-  TVec2 from{static_cast<float>(GetRect().left), static_cast<float>(GetRect().top)};
+  // "x" and "y" are the start as given (a negative value is above or left
+  // of the parent, not measured from its far side as layout positions are).
+  TVec2 from{Number(style, "x", 0), Number(style, "y", 0)};
   TVec2 to{Number(style, "desired_x", 0), Number(style, "desired_y", 0)};
   mover_.SetOwner(GetName());
   mover_.Start(from, to, Number(style, "speed", 50), Number(style, "accel", 3));
