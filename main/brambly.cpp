@@ -13,6 +13,7 @@ void PrintHelp() {
       "Usage: brambly [options]\n"
       "  --headless          run without a window or audio device\n"
       "  --replay=FILE       play a replay script on a virtual clock (see README)\n"
+      "  --record-audio=FILE with --headless, write what was heard as a WAV file\n"
       "  --multiple          allow more than one running copy\n"
       "  options=K=V&K2=V2   set settings\n"
       "  -wd=FOLDER          switch the current directory first\n"

@@ -7,10 +7,13 @@
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/game_window.h"
 #include "game/adventure/scene/scene.h"
+#include "game/adventure/scene/text_objects.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
+#include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
 #include "gfx/renderer.h"
@@ -82,6 +85,14 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   // display at 800 x 600, windowed unless "fullscreen" asks.
   auto prefs = std::make_unique<TPrefs>(true);
   SetGamePrefs(prefs.get());
+  // The game state, saved into that store: scripts see it as "game" and
+  // its bag as "BAG_INV", scenes through the adventure layer's seam.
+  auto gamestate = std::make_unique<tGamestate>();
+  GameGlobalObjects& globals = GetGameGlobalObjects();
+  globals.game = gamestate.get();
+  globals.inventory = &gamestate->Bag(0);
+  globals.inventoryName = gamestate->Bag(0).Name();
+  SetAdventureGameState(gamestate.get());
   data->mainWindow->Show();
   TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
 
@@ -99,15 +110,25 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
     display.Display()->SetMouseImage(cursor, 1, 1, false);
 
+  // The sound channels: one manager for the whole run, reached by scripts as
+  // "sfx" and by actors and scenes, until the game loop ends.
+  tSFXManager sfx;
+  SfxInstallation sfxInstalled(sfx);
+
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.
+  // The game's window classes also bring its "PushModal" and the script
+  // error box.
   AnimationGameBindings animationBindings;
   RegisterSceneClasses();
+  RegisterGameFrontClasses();
+  std::unique_ptr<GameWindowClasses> gameWindows;
   if (script) {
-    RegisterGameWindowCreators(*script);
+    gameWindows = std::make_unique<GameWindowClasses>(*script);
+    RegisterMenuWindowCreators(*script);
+    RegisterTextObjectCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
-    script->RegisterPushModal();
     script->RunFile("scripts/mainloop.lua");
   }
 
@@ -135,6 +156,11 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     if (windows) windows->HandlePlatformEvent(e);
   }
   Log("Game main loop ended");
+  // The game state goes before its store.
+  SetAdventureGameState(nullptr);
+  globals.game = nullptr;
+  globals.inventory = nullptr;
+  gamestate.reset();
   // The store saves once more as it goes.
   SetGamePrefs(nullptr);
   prefs.reset();

@@ -64,10 +64,16 @@ void CloseHarness(Harness& h) {
   if (auto quit = h.module->Function<QuitFn>("TestHookQuit")) quit(h.window);
 }
 
+// The value after `option`: up to the next blank, or, in double quotes (as
+// JoinCommandLine writes values holding blanks), up to the closing quote.
 std::string OptionValue(const std::string& commandLine, const std::string& option) {
   size_t at = commandLine.find(option);
   if (at == std::string::npos) return std::string();
   size_t start = at + option.size();
+  if (start < commandLine.size() && commandLine[start] == '"') {
+    size_t close = commandLine.find('"', start + 1);
+    return commandLine.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
+  }
   size_t end = commandLine.find(' ', start);
   return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
@@ -113,6 +119,25 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
       return kExitBadReplay;
     }
     platform::UseVirtualTime(true);
+  }
+
+  // What a headless run mixed can be kept as a WAV file (replays check what
+  // was heard). The file is made now, so a path that cannot be written stops
+  // the start instead of losing the recording at the end.
+  std::string recordAudio;
+  if (HasOption(commandLine, "--record-audio=")) {
+    recordAudio = OptionValue(commandLine, "--record-audio=");
+    if (!headless) {
+      fprintf(stderr, "brambly: --record-audio needs --headless (a sound card's output is not recorded)\n");
+      return kExitStartFailed;
+    }
+    if (!recordAudio.empty() && recordAudio[0] != '/') recordAudio = platform::CurrentDirectory() + "/" + recordAudio;
+    std::FILE* probe = recordAudio.empty() ? nullptr : std::fopen(recordAudio.c_str(), "wb");
+    if (!probe) {
+      fprintf(stderr, "brambly: cannot write the audio recording '%s'\n", recordAudio.c_str());
+      return kExitStartFailed;
+    }
+    std::fclose(probe);
   }
 
   // 3. The C library's generator.
@@ -271,7 +296,7 @@ int PlatformMain(const std::string& commandLine, GameMainFn gameMain) {
   data->hooks.windowToGame = [raw](int& x, int& y) { WindowToGame(*raw, x, y); };
 
   // 26. The sound manager.
-  std::unique_ptr<TSoundManager> soundManager = CreateEngineSoundManager(*facade, headless);
+  std::unique_ptr<TSoundManager> soundManager = CreateEngineSoundManager(*facade, headless, recordAudio);
 
   // 27. Settings from the command line.
   SetSetting("startupdir", data->startDirectory);

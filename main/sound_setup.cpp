@@ -14,9 +14,10 @@ void RegisterEngineSoundDecoders() {
   RegisterSoundAssetLoader();
 }
 
-std::unique_ptr<TSoundManager> CreateEngineSoundManager(TPlatform& platform, bool headless) {
+std::unique_ptr<TSoundManager> CreateEngineSoundManager(TPlatform& platform, bool headless,
+                                                        const std::string& recordPath) {
   auto manager = std::make_unique<TSoundManager>();
-  if (headless) manager->Init(platform::CreateNullAudioOutput());
+  if (headless) manager->Init(platform::CreateNullAudioOutput(recordPath));
   else manager->Init();
   platform.SetSoundManager(manager.get());
 

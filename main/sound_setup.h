@@ -3,6 +3,7 @@
 // output (or the null output when headless), and the hooks through which the
 // event pump and the game state reach it.
 #include <memory>
+#include <string>
 
 class TPlatform;
 class TSoundManager;
@@ -11,8 +12,11 @@ class TSoundManager;
 // registered by GamePreInit).
 void RegisterEngineSoundDecoders();
 
-// Step 26: the manager, initialised and installed in the platform.
-std::unique_ptr<TSoundManager> CreateEngineSoundManager(TPlatform& platform, bool headless);
+// Step 26: the manager, initialised and installed in the platform. Headless
+// runs mix into the null output, which writes what it mixed to the WAV file
+// `recordPath` when one is given.
+std::unique_ptr<TSoundManager> CreateEngineSoundManager(TPlatform& platform, bool headless,
+                                                        const std::string& recordPath = std::string());
 
 // Unhooks the manager from the platform and the game state before it goes.
 void DetachEngineSoundManager(TPlatform& platform);

@@ -217,7 +217,7 @@ bool TWindow::IsDisplayed() const {
 TWindow* TWindow::HitTest(TWindowPoint p) {
   if (!IsVisibleUpToModal()) return this;
   for (auto& child : children_)
-    if (child->IsVisible() && child->rect_.Contains(p)) return child.get();
+    if (child->IsVisible() && !child->mouseTransparent_ && child->rect_.Contains(p)) return child.get();
   return this;
 }
 

@@ -111,6 +111,10 @@ class TWindow {
   void AddFlags(int bits) { SetFlags(flags_ | bits); }
   void ClearFlags(int bits) { SetFlags(flags_ & ~bits); }
   bool IsVisible() const { return (flags_ & kWindowVisible) != 0; }
+  // A window transparent to the mouse is passed over by hit tests: the
+  // point goes to what lies under it.
+  void SetMouseTransparent(bool transparent) { mouseTransparent_ = transparent; }
+  bool IsMouseTransparent() const { return mouseTransparent_; }
   // Visible up to and including its modal layer.
   bool IsDisplayed() const;
   int Serial() const { return serial_; }
@@ -142,6 +146,7 @@ class TWindow {
   void SetLowFlags(int bits) { flags_ |= (bits & 0xFF); }
 
  private:
+  bool mouseTransparent_ = false;
   friend class TWindowAnim;
   friend class TModalWindow;
   bool IsVisibleUpToModal() const;

@@ -48,6 +48,9 @@ MakeDialog {
     PushButton { name = "about", x = 70, y = 236, text = "title_about" },
     PushButton { name = "quit", x = 70, y = 292, text = "title_quit", close = true },
     PushButton { name = "walkdemo", x = 70, y = 462, text = "title_walkdemo" },
+    PushButton { name = "resume", x = 250, y = 462, text = "title_resume" },
+    PushButton { name = "credits", x = 430, y = 462, text = "title_credits" },
+    PushButton { name = "diary", x = 610, y = 462, text = "title_diary" },
     Button { name = "lantern", x = 118, y = 360, graphics = { "title/round_idle.png", "title/round_down.png",
              "title/round_hover.png" }, mask = "title/round_mask.png", sound = "title/click.ogg",
              rolloversound = "title/rollover.ogg" },
@@ -87,3 +90,9 @@ RegisterHotkey("@S", "start")
 RegisterHotkey("@A", "about")
 RegisterHotkey("@Q", "quit")
 RegisterHotkey("@W", "walkdemo")
+RegisterHotkey("@R", "resume")
+RegisterHotkey("@C", "credits")
+RegisterHotkey("@D", "diary")
+
+-- Resume is offered while the player's saved game has a scene to go back to.
+ShowResume()

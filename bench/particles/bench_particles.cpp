@@ -36,7 +36,8 @@ namespace {
 constexpr int kCount = 10000;
 constexpr float kGravity = 30, kMs = 16;
 
-// Record layout: the renderer's ten floats, then velocity and life.
+// Record layout (the pool's columns): the renderer's ten floats, then
+// velocity and life.
 enum { kPos = 0, kUp = 2, kScale = 4, kColor = 5, kVel = 10, kLife = 12, kStride = 13 };
 
 const char* const kEffect =
@@ -98,15 +99,22 @@ float Uniform(TRandom& r) {
   return u < 1.0f ? u : 0.99999994f;
 }
 
+// The pool's columns: float k of record i is col[k][i].
+struct Columns {
+  explicit Columns(TParticleCollection& pool) {
+    for (int k = 0; k < kStride; ++k) col[k] = pool.Column(k);
+  }
+  float* col[kStride];
+};
+
 // The init stream by hand: zero, renderer defaults, three ranges.
-void InitByHand(float* p, const float* defaults, TRandom& r) {
-  std::memset(p, 0, sizeof(float) * kStride);
-  std::memcpy(p, defaults, sizeof(float) * 10);
-  p[kPos] = 0 + Uniform(r) * 800;
-  p[kPos + 1] = 0 + Uniform(r) * 600;
-  p[kVel] = -20 + Uniform(r) * 40;
-  p[kVel + 1] = -20 + Uniform(r) * 40;
-  p[kLife] = 0.5f + Uniform(r) * 2.5f;
+void InitByHand(const Columns& c, int i, const float* defaults, TRandom& r) {
+  for (int k = 0; k < kStride; ++k) c.col[k][i] = k < 10 ? defaults[k] : 0.0f;
+  c.col[kPos][i] = 0 + Uniform(r) * 800;
+  c.col[kPos + 1][i] = 0 + Uniform(r) * 600;
+  c.col[kVel][i] = -20 + Uniform(r) * 40;
+  c.col[kVel + 1][i] = -20 + Uniform(r) * 40;
+  c.col[kLife][i] = 0.5f + Uniform(r) * 2.5f;
 }
 
 void Animate_Stream(benchmark::State& state) {
@@ -125,19 +133,21 @@ void Animate_Native(benchmark::State& state) {
   TParticleCollection& pool = s->Pool();
   const float* defaults = s->Renderer()->GetDefaults();
   TRandom& random = TLuaParticleSystem::Random();
+  Columns c(pool);
+  float *x = c.col[kPos], *y = c.col[kPos + 1], *vx = c.col[kVel], *vy = c.col[kVel + 1];
+  float *life = c.col[kLife], *alpha = c.col[kColor + 3];
   for (auto _ : state) {
     float dt = kMs / 1000.0f;
     int previous = TParticleCollection::kEnd;
     for (int i = pool.FirstLive(); i != TParticleCollection::kEnd;) {
-      float* p = pool.Record(i);
-      p[kVel] += 0 * dt;
-      p[kVel + 1] += kGravity * dt;
-      p[kLife] -= 1 * dt;
-      p[kPos] += p[kVel] * dt;
-      p[kPos + 1] += p[kVel + 1] * dt;
-      float t = p[kLife] > 0 ? p[kLife] : 0;
-      p[kColor + 3] = t < 1 ? t : 1;
-      if (p[kLife] < 0) {
+      vx[i] += 0 * dt;
+      vy[i] += kGravity * dt;
+      life[i] -= 1 * dt;
+      x[i] += vx[i] * dt;
+      y[i] += vy[i] * dt;
+      float t = life[i] > 0 ? life[i] : 0;
+      alpha[i] = t < 1 ? t : 1;
+      if (life[i] < 0) {
         i = pool.Release(i, previous);
       } else {
         previous = i;
@@ -145,8 +155,7 @@ void Animate_Native(benchmark::State& state) {
       }
     }
     while (pool.LiveCount() < kCount) {
-      int index = pool.FirstFree();
-      InitByHand(pool.Record(index), defaults, random);
+      InitByHand(c, pool.FirstFree(), defaults, random);
       pool.Spawn();
     }
   }
@@ -174,10 +183,10 @@ void Spawn_Native(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     pool.SetCapacity(kCount, s->Stride());
+    Columns c(pool);
     state.ResumeTiming();
     for (int n = 0; n < kCount; ++n) {
-      int index = pool.FirstFree();
-      InitByHand(pool.Record(index), defaults, random);
+      InitByHand(c, pool.FirstFree(), defaults, random);
       pool.Spawn();
     }
   }
@@ -220,12 +229,12 @@ void Draw_Native(benchmark::State& state) {
       r.SetBlendMode(kBlendAdditiveAlpha);
       int quads = 0;
       for (int i = pool.FirstLive(); i != TParticleCollection::kEnd; i = pool.NextLive(i)) {
-        const float* p = pool.Record(i);
-        float cx = p[kPos] - 0.5f, cy = p[kPos + 1] - 0.5f;
-        float w = 4 * p[kScale], h = 4 * p[kScale];
-        float ux = p[kUp], uy = p[kUp + 1];
-        uint32_t diffuse = channel(p[kColor + 3]) << 24 | channel(p[kColor]) << 16 | channel(p[kColor + 1]) << 8 |
-                           channel(p[kColor + 2]);
+        auto p = [&](int k) { return pool.Column(k)[i]; };
+        float cx = p(kPos) - 0.5f, cy = p(kPos + 1) - 0.5f;
+        float w = 4 * p(kScale), h = 4 * p(kScale);
+        float ux = p(kUp), uy = p(kUp + 1);
+        uint32_t diffuse = channel(p(kColor + 3)) << 24 | channel(p(kColor)) << 16 | channel(p(kColor + 1)) << 8 |
+                           channel(p(kColor + 2));
         TVertex* v = &vertices[size_t(quads) * 4];
         for (int c = 0; c < 4; ++c) {
           v[c].x = cx - uy * w * ox[c] - ux * h * oy[c];

@@ -11,8 +11,10 @@
 //         or enciphered as it stands.
 // Then: the record reader must either read the whole file or name an offset
 // inside it; a file read whole must come back byte for byte when its records
-// are written again; and the store itself loads the file from a data folder
-// and answers reads of every key it holds.
+// are written again; the store itself loads the file from a data folder
+// and answers reads of every key it holds; and the game state loads a saved
+// game from it for the global section and profile 0, saves that game back
+// and loads the same game again.
 #include <unistd.h>
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "game/front/gamestate.h"
 #include "res/file_system.h"
 #include "res/prefs/prefs.h"
 #include "res/prefs/prefs_file.h"
@@ -108,6 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       prefs.ReadInt(r.key, 0, user);
       prefs.ReadBytes(r.key, nullptr, 0, user);
     }
+  }
+
+  for (int user : {-1, 0}) {
+    tGamestate game;
+    game.LoadGame(prefs, 0, user);
+    if (!game.SaveGame(prefs, 0, user)) std::abort();
+    tGamestate again;
+    again.LoadGame(prefs, 0, user);
+    if (again.Values() != game.Values() || again.Strings() != game.Strings() || again.Scene() != game.Scene() ||
+        again.LastScene() != game.LastScene() || again.UsageItem() != game.UsageItem() ||
+        again.Bag().Count() != game.Bag().Count())
+      std::abort();
+    for (int k = 0; k < game.Bag().Count(); ++k)
+      if (again.Bag().NameAt(k) != game.Bag().NameAt(k)) std::abort();
   }
   return 0;
 }

@@ -24,6 +24,7 @@ class MemoryGameState final : public AdventureGameState {
     if (push) lastScene_ = scene_;
     scene_ = name;
   }
+  std::string GetScene() override { return scene_; }
   // Nothing is stored without a front end, so nothing can be saved.
   bool SaveCurrent() override { return false; }
   void EndGame() override { scene_.clear(); }

@@ -13,6 +13,8 @@ class AdventureGameState {
   // The name of the inventory item in use, "" when none.
   virtual std::string ItemInUse() = 0;
   virtual void ClearItemInUse() = 0;
+  // The cursor name of the item in use, "" when none (or it has no cursor).
+  virtual std::string ItemInUseCursor() { return ""; }
 
   // Named story flags ("Set"/"Get"; 0 when absent) and strings
   // ("SetString"/"GetString"; "" when absent).
@@ -24,6 +26,8 @@ class AdventureGameState {
   // Scene changes: a chain records the new scene (pushing the current one as
   // the last) and saves; game over clears the saved scene.
   virtual void SetScene(const std::string& name, bool push) = 0;
+  // The scene the game is in ("" when no game is under way, or not known).
+  virtual std::string GetScene() { return ""; }
   virtual bool SaveCurrent() = 0;
   virtual void EndGame() = 0;
 };

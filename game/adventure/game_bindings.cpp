@@ -1,10 +1,10 @@
 #include "game/adventure/game_bindings.h"
 
-#include "app/game_state.h"
 #include "app/settings.h"
 #include "game/adventure/base_obj.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
+#include "game/adventure/play_metrics.h"
 #include "res/file_system.h"
 #include "script/lang/lua.h"
 
@@ -181,7 +181,7 @@ void SetDefaultInventoryWindowText(std::string text) {
 }
 TColor Color8888(float r, float g, float b, float a) { return TColor{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 bool FileExists(std::string path) { return Exists(path); }
-void MET_Count(std::string name) { TGameState::Get().SetState("++" + name, "1"); }
+void MET_Count(std::string name) { CountMetric(name); }
 
 void RegisterEnumerations(lua_State* L) {
   for (const EnumTable& table : GameEnumerations()) {

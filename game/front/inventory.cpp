@@ -8,15 +8,14 @@
 
 #include "res/prefs/prefs.h"
 
-namespace {
-
-// Truncated toward zero, saturating, and 0 for NaN.
 int WholePixels(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0f) return 2147483647;
   if (v <= -2147483648.0f) return -2147483647 - 1;
   return static_cast<int>(v);
 }
+
+namespace {
 
 std::string ColorBytes(const float (&color)[4]) {
   std::string out;
@@ -37,6 +36,11 @@ void ReadColor(const std::string& bytes, float (&color)[4]) {
 }
 
 }  // namespace
+
+const ClassRecord tInventory::kClassRecord = {"tInventory", &tInventory::Create, [](lua_State*) {},
+                                              &baseObj::kClassRecord};
+
+tInventory::tInventory(std::string name) : name_(std::move(name)) { SetClassRecord(&kClassRecord); }
 
 int tInventory::IndexOf(const std::string& name) const {
   auto it = items_.find(name);
@@ -74,24 +78,26 @@ std::string tInventory::Key(int slot, int index, const char* field) const {
   return prefix + name_ + "]" + field;
 }
 
-void tInventory::Save(TPrefs& prefs, int slot, int user) const {
+bool tInventory::Save(TPrefs& prefs, int slot, int user) const {
+  bool written = true;
   int k = 0;
   for (const auto& [name, item] : items_) {
-    prefs.WriteString(Key(slot, k, "key"), name, user, false);
-    prefs.WriteString(Key(slot, k, "text"), item.text, user, false);
-    prefs.WriteString(Key(slot, k, "anim"), item.anim, user, false);
-    prefs.WriteString(Key(slot, k, "bar_anim"), item.barAnim, user, false);
-    prefs.WriteString(Key(slot, k, "cursor"), item.cursor, user, false);
-    prefs.WriteInt(Key(slot, k, "cursor_x"), WholePixels(item.hotX), user, false);
-    prefs.WriteInt(Key(slot, k, "cursor_y"), WholePixels(item.hotY), user, false);
-    prefs.WriteString(Key(slot, k, "cantuse"), item.cantUse, user, false);
-    prefs.WriteString(Key(slot, k, "overtext"), item.overtext, user, false);
+    written &= prefs.WriteString(Key(slot, k, "key"), name, user, false);
+    written &= prefs.WriteString(Key(slot, k, "text"), item.text, user, false);
+    written &= prefs.WriteString(Key(slot, k, "anim"), item.anim, user, false);
+    written &= prefs.WriteString(Key(slot, k, "bar_anim"), item.barAnim, user, false);
+    written &= prefs.WriteString(Key(slot, k, "cursor"), item.cursor, user, false);
+    written &= prefs.WriteInt(Key(slot, k, "cursor_x"), WholePixels(item.hotX), user, false);
+    written &= prefs.WriteInt(Key(slot, k, "cursor_y"), WholePixels(item.hotY), user, false);
+    written &= prefs.WriteString(Key(slot, k, "cantuse"), item.cantUse, user, false);
+    written &= prefs.WriteString(Key(slot, k, "overtext"), item.overtext, user, false);
     std::string color = ColorBytes(item.overtextColor);
-    prefs.WriteBytes(Key(slot, k, "overtext_color"), color.data(), color.size(), user, false);
-    prefs.WriteInt(Key(slot, k, "overtext_flags"), item.overtextFlags, user, false);
+    written &= prefs.WriteBytes(Key(slot, k, "overtext_color"), color.data(), color.size(), user, false);
+    written &= prefs.WriteInt(Key(slot, k, "overtext_flags"), item.overtextFlags, user, false);
     ++k;
   }
-  prefs.WriteString(Key(slot, k, "key"), "", user, false);
+  written &= prefs.WriteString(Key(slot, k, "key"), "", user, false);
+  return written;
 }
 
 void tInventory::Load(const TPrefs& prefs, int slot, int user) {

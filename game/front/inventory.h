@@ -18,10 +18,14 @@
 // saved: loaded items are shown. Missing entries give the defaults, an
 // "overtext_color" that is not 16 bytes long gives the default colour.
 //
+// Scripts see the player's bag as the global "BAG_INV" (metatable
+// "tInventory").
+//
 // Main thread only.
 #include <map>
 #include <string>
 
+#include "game/adventure/base_obj.h"
 #include "res/strings/string_compare.h"
 
 class TPrefs;
@@ -39,9 +43,16 @@ struct tInventoryItem {
   int overtextFlags = 0;
 };
 
-class tInventory {
+// A hot-spot coordinate in whole pixels: truncated toward zero, saturating,
+// 0 for NaN.
+int WholePixels(float v);
+
+class tInventory : public baseObj {
  public:
-  explicit tInventory(std::string name = "BAG_INV") : name_(std::move(name)) {}
+  static const ClassRecord kClassRecord;
+  static baseObj* Create() { return new tInventory(); }
+
+  explicit tInventory(std::string name = "BAG_INV");
 
   const std::string& Name() const { return name_; }
   int Count() const { return static_cast<int>(items_.size()); }
@@ -65,8 +76,9 @@ class tInventory {
   int TargetIndex() const { return targetIndex_; }
   void SetTargetIndex(int index) { targetIndex_ = index; }
 
-  // Writes every item and the terminator (nothing is flushed).
-  void Save(TPrefs& prefs, int slot, int user) const;
+  // Writes every item and the terminator (nothing is flushed). False when
+  // the store refused a value.
+  bool Save(TPrefs& prefs, int slot, int user) const;
   // Replaces the contents with the saved items.
   void Load(const TPrefs& prefs, int slot, int user);
 

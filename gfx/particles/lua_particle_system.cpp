@@ -447,45 +447,52 @@ void TLuaParticleSystem::Update(float milliseconds) {
     }
     lua_settop(L, top);
   }
-  if (animProgram_.steps.empty() || pool_.LiveCount() == 0) return;
+  if (animProgram_.steps.empty() || pool_.LiveCount() == 0 || pool_.Stride() != stride_) return;
   TParticleStack& st = *stack_;
   st.elapsedMs = milliseconds;
   st.recordFloats = stride_;
+  constexpr int kLanes = TParticleBlock::kLanes;
+  uint8_t alive[kLanes];
+  uint8_t stopped[kLanes];
+  if (animProgram_.orderFree && pool_.LiveCount() * 2 >= pool_.Capacity()) {
+    // Nothing in the stream depends on the order particles are run in, and
+    // most records are live: run the pool's columns in place, block by
+    // block in index order, with the free records' lanes stopped.
+    const uint8_t* live = pool_.LiveFlags();
+    int capacity = pool_.Capacity();
+    for (int start = 0; start < capacity; start += kLanes) {
+      int n = std::min(kLanes, capacity - start);
+      int liveLanes = 0;
+      for (int k = 0; k < n; ++k) {
+        stopped[k] = live[start + k] ? 0 : 1;
+        liveLanes += live[start + k];
+      }
+      for (int k = n; k < kLanes; ++k) stopped[k] = 1;
+      if (!liveLanes) continue;
+      RunInPlace(animProgram_, start, n, stopped, alive);
+      for (int k = 0; k < n; ++k)
+        if (live[start + k] && !alive[k]) pool_.Release(start + k);
+    }
+    return;
+  }
   // Blocks of live particles in list order; the expired ones leave the
   // list once their block has run.
-  constexpr int kLanes = TParticleBlock::kLanes;
   int indices[kLanes];
-  float* records[kLanes];
-  uint8_t alive[kLanes];
-  int previous = TParticleCollection::kEnd;
   int i = pool_.FirstLive();
   while (i != TParticleCollection::kEnd) {
     int n = 0;
-    for (; n < kLanes && i != TParticleCollection::kEnd; i = pool_.Next(i)) {
-      indices[n] = i;
-      records[n++] = pool_.Record(i);
-    }
-    RunProgram(animProgram_, records, n, alive);
-    for (int k = 0; k < n; ++k) {
-      if (alive[k]) previous = indices[k];
-      else pool_.Release(indices[k], previous);
-    }
+    for (; n < kLanes && i != TParticleCollection::kEnd; i = pool_.Next(i)) indices[n++] = i;
+    RunGathered(animProgram_, indices, n, alive);
+    for (int k = 0; k < n; ++k)
+      if (!alive[k]) pool_.Release(indices[k]);
   }
 }
 
-void TLuaParticleSystem::RunProgram(const Program& program, float* const* records, int lanes, uint8_t* alive) {
-  uint8_t stopped[TParticleBlock::kLanes] = {};
+void TLuaParticleSystem::RunSteps(const Program& program, float* const* rows, int lanes, uint8_t* stopped,
+                                  uint8_t* alive) {
   for (int k = 0; k < lanes; ++k) alive[k] = 1;
-  if (program.steps.empty()) return;
-  constexpr int kLanes = TParticleBlock::kLanes;
-  float* regs = registers_.data();
-  // The records into the register file's member rows, and back afterwards.
-  for (int f : program.rowsIn) {
-    float* row = regs + f * kLanes;
-    for (int k = 0; k < lanes; ++k) row[k] = records[k][f];
-  }
   TParticleBlock block;
-  block.regs = regs;
+  block.rows = rows;
   block.lanes = lanes;
   block.stopped = stopped;
   block.alive = alive;
@@ -499,14 +506,45 @@ void TLuaParticleSystem::RunProgram(const Program& program, float* const* record
     block.resultSize = step.resultSize;
     step.function->EvaluateBlock(block);
   }
+}
+
+void TLuaParticleSystem::RunGathered(const Program& program, const int* indices, int lanes, uint8_t* alive) {
+  uint8_t stopped[TParticleBlock::kLanes] = {};
+  if (program.steps.empty()) {
+    for (int k = 0; k < lanes; ++k) alive[k] = 1;
+    return;
+  }
+  constexpr int kLanes = TParticleBlock::kLanes;
+  float* regs = registers_.data();
+  // The records into the register file's member rows, and back afterwards.
+  for (int f : program.rowsIn) {
+    const float* column = pool_.Column(f);
+    float* row = regs + f * kLanes;
+    for (int k = 0; k < lanes; ++k) row[k] = column[indices[k]];
+  }
+  RunSteps(program, registerRows_.data(), lanes, stopped, alive);
   for (int f : program.rowsOut) {
+    float* column = pool_.Column(f);
     const float* row = regs + f * kLanes;
-    for (int k = 0; k < lanes; ++k) records[k][f] = row[k];
+    for (int k = 0; k < lanes; ++k) column[indices[k]] = row[k];
   }
 }
 
+static_assert(TParticleBlock::kLanes <= TParticleCollection::kTailFloats,
+              "a block read from the last record must stay inside the pool");
+
+void TLuaParticleSystem::RunInPlace(const Program& program, int start, int lanes, uint8_t* stopped, uint8_t* alive) {
+  if (program.steps.empty()) {
+    for (int k = 0; k < lanes; ++k) alive[k] = 1;
+    return;
+  }
+  // The member rows are the pool's columns from `start` on.
+  for (int k = 0; k < stride_; ++k) columnRows_[size_t(k)] = pool_.Column(k) + start;
+  RunSteps(program, columnRows_.data(), lanes, stopped, alive);
+}
+
 void TLuaParticleSystem::CreateParticles(double count) {
-  if (pool_.Capacity() <= 0) return;
+  if (pool_.Capacity() <= 0 || pool_.Stride() != stride_) return;
   if (std::isfinite(count)) spawnAccumulator_ += count;
   TParticleStack& st = *stack_;
   st.elapsedMs = 0;
@@ -514,7 +552,7 @@ void TLuaParticleSystem::CreateParticles(double count) {
   const float* defaults = renderer_->GetDefaults();
   int defaultCount = std::min(renderer_->GetDefaultCount(), stride_);
   constexpr int kLanes = TParticleBlock::kLanes;
-  float* records[kLanes];
+  int indices[kLanes];
   uint8_t alive[kLanes];
   bool full = false;
   while (spawnAccumulator_ > 0 && !full) {
@@ -527,13 +565,27 @@ void TLuaParticleSystem::CreateParticles(double count) {
         full = true;
         break;
       }
-      float* record = pool_.Record(index);
-      std::memset(record, 0, size_t(stride_) * sizeof(float));
-      std::memcpy(record, defaults, size_t(defaultCount) * sizeof(float));
-      records[n++] = record;
+      indices[n++] = index;
       index = pool_.Next(index);
     }
-    RunProgram(initProgram_, records, n, alive);
+    if (n == 0) break;
+    // Each new record starts as the renderer's defaults, then zeros.
+    bool sideBySide = true;
+    for (int k = 1; k < n; ++k) sideBySide = sideBySide && indices[k] == indices[0] + k;
+    for (int f = 0; f < stride_; ++f) {
+      float* column = pool_.Column(f);
+      float value = f < defaultCount ? defaults[f] : 0.0f;
+      if (sideBySide) std::fill(column + indices[0], column + indices[0] + n, value);
+      else
+        for (int k = 0; k < n; ++k) column[indices[k]] = value;
+    }
+    if (sideBySide) {
+      uint8_t stopped[kLanes] = {};
+      for (int k = n; k < kLanes; ++k) stopped[k] = 1;
+      RunInPlace(initProgram_, indices[0], n, stopped, alive);
+    } else {
+      RunGathered(initProgram_, indices, n, alive);
+    }
     for (int k = 0; k < n; ++k) pool_.Spawn();
   }
 }
@@ -551,7 +603,9 @@ int TLuaParticleSystem::Allocate(lua_State* L, int size) {
   RebuildPrograms();
   // Records made before this member are too short now: the pool is made
   // again at the new stride.
-  if (pool_.Capacity() > 0) SetNumParticles(pool_.Capacity());
+  // (When the pool is too large at the new stride, it is emptied: the
+  // refusal is logged.)
+  if (pool_.Capacity() > 0 && !SetNumParticles(pool_.Capacity())) pool_.Clear();
   return base;
 }
 
@@ -707,8 +761,13 @@ void TLuaParticleSystem::AccumulateStream(bool init) {
 void TLuaParticleSystem::RebuildPrograms() {
   BuildProgram(initStream_, initProgram_);
   BuildProgram(animStream_, animProgram_);
-  size_t floats = size_t(std::max({initProgram_.floats, animProgram_.floats, 1}));
+  size_t floats = size_t(std::max({initProgram_.floats, animProgram_.floats, stride_, 1}));
   if (registers_.size() < floats * TParticleBlock::kLanes) registers_.assign(floats * TParticleBlock::kLanes, 0.0f);
+  // Every row in the register file; the column rows get the member rows
+  // from the pool block by block.
+  registerRows_.resize(floats);
+  columnRows_.resize(floats);
+  for (size_t k = 0; k < floats; ++k) registerRows_[k] = columnRows_[k] = registers_.data() + k * TParticleBlock::kLanes;
 }
 
 namespace {
@@ -720,6 +779,19 @@ bool WorksOnValuesOnly(const TParticleFunction& f) {
                                        "FExpire", "FVec", "FRange", "FFade", "FAlpha"};
   for (const char* n : kNames)
     if (f.IsKindOf(n)) return true;
+  return false;
+}
+
+// Operations whose result for a particle depends only on that particle's
+// values and the pass's time: no random draws, counters, log lines or
+// parameter functions.
+bool IsOrderFree(const TParticleFunction& f) {
+  static const char* const kNames[] = {"FPush<float>", "FPush<TVec2>", "FPush<TVec3>", "FPush<TVec4>", "FAdd", "FSub",
+                                       "FMul", "FDiv", "FUnm", "FLt", "FLe", "FVIndex", "FTimeScale", "FAge",
+                                       "FExpire", "FVec", "FFade", "FAlpha", "FAssign", "FDistance", "F2dRotation"};
+  for (const char* n : kNames)
+    if (f.IsKindOf(n)) return true;
+  if (auto* get = dynamic_cast<const FGetParticleParam*>(&f)) return get->Base() >= 0;
   return false;
 }
 
@@ -805,6 +877,7 @@ void TLuaParticleSystem::BuildProgram(const std::vector<TStreamEntry>& stream, P
     }
     program.steps.push_back(step);
     dropped.push_back(0);
+    if (!IsOrderFree(*e.function)) program.orderFree = false;
   }
   // Drop the pushes whose constants went into assignments.
   size_t kept = 0;

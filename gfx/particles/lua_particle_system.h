@@ -137,15 +137,25 @@ class TLuaParticleSystem {
     // The record floats copied into the register file before a block runs,
     // and those copied back after it.
     std::vector<int> rowsIn, rowsOut;
+    // Nothing in it depends on the order particles are run in (no random
+    // draws, counters, log lines or parameter functions), so a pass may
+    // run the pool in index order instead of live-list order.
+    bool orderFree = true;
   };
 
   void Register();
   void RunLibrary();
   void RebuildPrograms();
   void BuildProgram(const std::vector<TStreamEntry>& stream, Program& program);
-  // Runs `program` over the records of `lanes` particles (at most
-  // TParticleBlock::kLanes); `alive` gets each particle's alive flag.
-  void RunProgram(const Program& program, float* const* records, int lanes, uint8_t* alive);
+  // Runs `program` over one block (at most TParticleBlock::kLanes lanes)
+  // whose rows are `rows`; lanes set in `stopped` are skipped. `alive`
+  // gets each lane's alive flag.
+  void RunSteps(const Program& program, float* const* rows, int lanes, uint8_t* stopped, uint8_t* alive);
+  // Runs `program` over the records `indices`, copied into the register
+  // file's member rows and back.
+  void RunGathered(const Program& program, const int* indices, int lanes, uint8_t* alive);
+  // Runs `program` over the records start … start + lanes − 1 in place.
+  void RunInPlace(const Program& program, int start, int lanes, uint8_t* stopped, uint8_t* alive);
   void Append(std::shared_ptr<TParticleFunction> function, const uint8_t* sizes, int argCount);
   void TruncateOps(size_t size, size_t poolFill);
 
@@ -164,6 +174,9 @@ class TLuaParticleSystem {
   std::vector<TStreamEntry> current_, initStream_, animStream_;
   Program initProgram_, animProgram_;
   std::vector<float> registers_;
+  // Row pointers of a block: every row in the register file, and the same
+  // with the member rows on the pool's columns.
+  std::vector<float*> registerRows_, columnRows_;
   std::vector<uint8_t> argPool_;
   double spawnAccumulator_ = 0;
   bool done_ = false;

@@ -1,6 +1,7 @@
 #include "gfx/particles/particle_function.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,14 +129,22 @@ void FGetParticleParam::EvaluateBlock(TParticleBlock& b) {
     for (int i = 0; i < b.lanes; ++i) b.stopped[i] = 1;
     return;
   }
-  for (int c = 0; c < size_; ++c) {
-    const float* member = b.Slot(base_ + c);
-    float* r = b.Slot(b.resultOffset + c);
-    for (int i = 0; i < b.lanes; ++i) r[i] = member[i];
-  }
+  for (int c = 0; c < size_; ++c) TParticleBlock::Copy(b.Slot(b.resultOffset + c), b.Slot(base_ + c));
 }
 
 namespace {
+
+constexpr int kLanes = TParticleBlock::kLanes;
+
+// r = op(x) and r = op(x, y) over every lane of a block.
+template <class Op>
+inline void Map(float* __restrict r, const float* __restrict x, Op op) {
+  for (int i = 0; i < kLanes; ++i) r[i] = op(x[i]);
+}
+template <class Op>
+inline void Map(float* __restrict r, const float* __restrict x, const float* __restrict y, Op op) {
+  for (int i = 0; i < kLanes; ++i) r[i] = op(x[i], y[i]);
+}
 
 // A script number as an int: truncated toward zero, NaN and huge values
 // out of every range.
@@ -195,6 +204,7 @@ class FAssign : public TParticleFunction {
         int c = backwards ? n - 1 - k : k;
         float* dst = b.Slot(base + c);
         const float* src = b.Slot(b.argOffsets[0] + c);
+        if (dst == src) continue;
         if (!anyStopped) std::memcpy(dst, src, sizeof(float) * size_t(b.lanes));
         else
           for (int i = 0; i < b.lanes; ++i) dst[i] = b.stopped[i] ? dst[i] : src[i];
@@ -241,10 +251,8 @@ class FAddSub : public TParticleFunction {
     int n = b.argSizes[0];
     bool broadcast = b.argSizes[1] == 1;
     for (int c = 0; c < n; ++c) {
-      const float* x = b.Slot(b.argOffsets[0] + c);
-      const float* y = b.Slot(b.argOffsets[1] + (broadcast ? 0 : c));
-      float* r = b.Slot(b.resultOffset + c);
-      for (int i = 0; i < b.lanes; ++i) r[i] = kSubtract ? x[i] - y[i] : x[i] + y[i];
+      Map(b.Slot(b.resultOffset + c), b.Slot(b.argOffsets[0] + c), b.Slot(b.argOffsets[1] + (broadcast ? 0 : c)),
+          [](float x, float y) { return kSubtract ? x - y : x + y; });
     }
   }
 };
@@ -263,15 +271,9 @@ class FMulDiv : public TParticleFunction {
     return st.ReplaceArgs(r, a.size);
   }
   void EvaluateBlock(TParticleBlock& b) override {
-    // The scalar sits above the vector: read it before the result
-    // overwrites anything.
-    float y[TParticleBlock::kLanes];
-    const float* ys = b.Slot(b.argOffsets[1]);
-    for (int i = 0; i < b.lanes; ++i) y[i] = ys[i];
     for (int c = 0; c < b.argSizes[0]; ++c) {
-      const float* x = b.Slot(b.argOffsets[0] + c);
-      float* r = b.Slot(b.resultOffset + c);
-      for (int i = 0; i < b.lanes; ++i) r[i] = kDivide ? x[i] / y[i] : x[i] * y[i];
+      Map(b.Slot(b.resultOffset + c), b.Slot(b.argOffsets[0] + c), b.Slot(b.argOffsets[1]),
+          [](float x, float y) { return kDivide ? x / y : x * y; });
     }
   }
 };
@@ -289,9 +291,7 @@ class FUnm : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     for (int c = 0; c < b.argSizes[0]; ++c) {
-      const float* x = b.Slot(b.argOffsets[0] + c);
-      float* r = b.Slot(b.resultOffset + c);
-      for (int i = 0; i < b.lanes; ++i) r[i] = -x[i];
+      Map(b.Slot(b.resultOffset + c), b.Slot(b.argOffsets[0] + c), [](float x) { return -x; });
     }
   }
 };
@@ -308,10 +308,8 @@ class FCompare : public TParticleFunction {
     return st.ReplaceArgs(&r, 1);
   }
   void EvaluateBlock(TParticleBlock& b) override {
-    const float* x = b.Slot(b.argOffsets[0]);
-    const float* y = b.Slot(b.argOffsets[1]);
-    float* r = b.Slot(b.resultOffset);
-    for (int i = 0; i < b.lanes; ++i) r[i] = (kOrEqual ? x[i] <= y[i] : x[i] < y[i]) ? 1.0f : 0.0f;
+    Map(b.Slot(b.resultOffset), b.Slot(b.argOffsets[0]), b.Slot(b.argOffsets[1]),
+        [](float x, float y) { return (kOrEqual ? x <= y : x < y) ? 1.0f : 0.0f; });
   }
 };
 
@@ -443,9 +441,7 @@ class FTimeScale : public TParticleFunction {
   void EvaluateBlock(TParticleBlock& b) override {
     float scale = b.stack->elapsedMs / 1000.0f;
     for (int c = 0; c < b.argSizes[0]; ++c) {
-      const float* x = b.Slot(b.argOffsets[0] + c);
-      float* r = b.Slot(b.resultOffset + c);
-      for (int i = 0; i < b.lanes; ++i) r[i] = x[i] * scale;
+      Map(b.Slot(b.resultOffset + c), b.Slot(b.argOffsets[0] + c), [scale](float x) { return x * scale; });
     }
   }
 };
@@ -456,7 +452,7 @@ class FAge : public TParticleFunction {
   int ResultSize(int n, const uint8_t*) const override { return n == 0 ? 1 : -1; }
   bool Evaluate(float*, TParticleStack& st) override { return st.ArgCount() == 0 && st.Push(&st.elapsedMs, 1); }
   void EvaluateBlock(TParticleBlock& b) override {
-    for (int i = 0; i < b.lanes; ++i) b.Result(0, i) = b.stack->elapsedMs;
+    TParticleBlock::Fill(b.Slot(b.resultOffset), b.stack->elapsedMs);
   }
 };
 
@@ -475,12 +471,8 @@ class FExpire : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     const float* x = b.Slot(b.argOffsets[0]);
-    float* r = b.Slot(b.resultOffset);
-    for (int i = 0; i < b.lanes; ++i) {
-      bool expire = x[i] != 0;
-      if (expire && !b.stopped[i]) b.alive[i] = 0;
-      r[i] = expire ? 1.0f : 0.0f;
-    }
+    Map(b.Slot(b.resultOffset), x, [](float v) { return v != 0 ? 1.0f : 0.0f; });
+    for (int i = 0; i < b.lanes; ++i) b.alive[i] &= uint8_t(x[i] == 0 || b.stopped[i]);
   }
 };
 
@@ -501,9 +493,7 @@ class FVec : public TParticleFunction {
   void EvaluateBlock(TParticleBlock& b) override {
     for (int c = 0; c < b.argCount; ++c) {
       if (b.argOffsets[c] == b.resultOffset + c) continue;
-      const float* x = b.Slot(b.argOffsets[c]);
-      float* r = b.Slot(b.resultOffset + c);
-      for (int i = 0; i < b.lanes; ++i) r[i] = x[i];
+      TParticleBlock::Copy(b.Slot(b.resultOffset + c), b.Slot(b.argOffsets[c]));
     }
   }
 };
@@ -539,6 +529,9 @@ class FRange : public TParticleFunction {
   void EvaluateBlock(TParticleBlock& b) override {
     int n = b.argSizes[0];
     for (int i = 0; i < b.lanes; ++i) {
+      // A lane whose stream stopped (or that holds no particle) draws
+      // nothing.
+      if (b.stopped[i]) continue;
       float r[4];
       for (int c = 0; c < n; ++c) {
         float lo = b.Arg(0, c, i), hi = b.Arg(1, c, i);
@@ -564,6 +557,25 @@ class FPick : public TParticleFunction {
     return st.ReplaceArgs(v.data, v.size);
   }
 };
+
+// `whenSet` where `condition`, else `otherwise`, as bit operations (which
+// the compiler vectorises where it keeps a branch).
+inline float Select(bool condition, float whenSet, float otherwise) {
+  uint32_t mask = 0u - uint32_t(condition);
+  return std::bit_cast<float>((std::bit_cast<uint32_t>(whenSet) & mask) |
+                              (std::bit_cast<uint32_t>(otherwise) & ~mask));
+}
+
+// The value at t of a fade from v0 to v1 over d, over every lane. (t is
+// taken as 0 when it is not above 0, NaN included.)
+inline void FadeOneSegment(float* __restrict r, const float* __restrict t, const float* __restrict v0,
+                           const float* __restrict d, const float* __restrict v1) {
+  for (int i = 0; i < kLanes; ++i) {
+    float ti = std::max(0.0f, t[i]);
+    float inside = v0[i] + (ti / d[i]) * (v1[i] - v0[i]);
+    r[i] = Select(d[i] <= ti, v1[i], inside);
+  }
+}
 
 class FFade : public TParticleFunction {
  public:
@@ -602,44 +614,43 @@ class FFade : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     int n = b.argCount, size = b.argSizes[1], segments = (n - 2) / 2;
-    constexpr int kLanes = TParticleBlock::kLanes;
     // The rows of each argument (fades rarely have more than a few).
     constexpr int kMaxRows = 32;
     if (n > kMaxRows) {
       TParticleFunction::EvaluateBlock(b);
       return;
     }
-    const float* rows[kMaxRows];
-    for (int a = 0; a < n; ++a) rows[a] = b.Slot(b.argOffsets[a]);
-    float* result = b.Slot(b.resultOffset);
+    const float* rows[kMaxRows][4];
+    for (int a = 0; a < n; ++a)
+      for (int c = 0; c < b.argSizes[a]; ++c) rows[a][c] = b.Slot(b.argOffsets[a] + c);
+    float* result[4];
+    for (int c = 0; c < size; ++c) result[c] = b.Slot(b.resultOffset + c);
     if (segments == 1 && size == 1) {
       // One segment of single floats, the usual fade: no branches.
-      const float *t = rows[0], *v0 = rows[1], *d = rows[2], *v1 = rows[3];
-      for (int i = 0; i < b.lanes; ++i) {
-        float ti = t[i] > 0 ? t[i] : 0;
-        float inside = v0[i] + (ti / d[i]) * (v1[i] - v0[i]);
-        result[i] = d[i] <= ti ? v1[i] : inside;
-      }
+      FadeOneSegment(result[0], rows[0][0], rows[1][0], rows[2][0], rows[3][0]);
       return;
     }
     for (int i = 0; i < b.lanes; ++i) {
-      float ti = rows[0][i] > 0 ? rows[0][i] : 0;
+      float ti = rows[0][0][i] > 0 ? rows[0][0][i] : 0;
       // Walk the segments to the one holding ti (the last value past them).
       int k = 0;
       float d = 0;
       for (; k < segments; ++k) {
-        d = rows[2 + 2 * k][i];
+        d = rows[2 + 2 * k][0][i];
         if (!(d <= ti)) break;
         ti -= d;
       }
+      float r[4];
       if (k == segments) {
-        for (int c = 0; c < size; ++c) result[c * kLanes + i] = rows[n - 1][c * kLanes + i];
-        continue;
+        for (int c = 0; c < size; ++c) r[c] = rows[n - 1][c][i];
+      } else {
+        float f = ti / d;
+        for (int c = 0; c < size; ++c) {
+          float v0 = rows[1 + 2 * k][c][i], v1 = rows[3 + 2 * k][c][i];
+          r[c] = v0 + f * (v1 - v0);
+        }
       }
-      float f = ti / d;
-      const float* v0 = rows[1 + 2 * k] + i;
-      const float* v1 = rows[3 + 2 * k] + i;
-      for (int c = 0; c < size; ++c) result[c * kLanes + i] = v0[c * kLanes] + f * (v1[c * kLanes] - v0[c * kLanes]);
+      for (int c = 0; c < size; ++c) result[c][i] = r[c];
     }
   }
 };
@@ -678,10 +689,8 @@ class FAlpha : public TParticleFunction {
     return st.ReplaceArgs(r, 4);
   }
   void EvaluateBlock(TParticleBlock& b) override {
-    for (int i = 0; i < b.lanes; ++i) {
-      float r[4] = {b.Arg(0, 0, i), b.Arg(0, 1, i), b.Arg(0, 2, i), b.Arg(1, 0, i)};
-      for (int c = 0; c < 4; ++c) b.Result(c, i) = r[c];
-    }
+    for (int c = 0; c < 4; ++c)
+      TParticleBlock::Copy(b.Slot(b.resultOffset + c), b.Slot(c < 3 ? b.argOffsets[0] + c : b.argOffsets[1]));
   }
 };
 

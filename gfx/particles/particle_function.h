@@ -87,24 +87,33 @@ class TParticleStack {
 
 // A block of particles run through one operation together. A stream's
 // stack shape is fixed when it is compiled (every argument size is known),
-// so each stack entry has a fixed place in a register file that holds the
-// floats of up to kLanes particles side by side: float k of lane i is
-// regs[k * kLanes + i]. The first `recordFloats` floats are the particles'
-// records themselves (copied in before the stream runs and out after it),
-// so members are read and written in place; temporaries lie above them.
-// A stream then runs operation by operation over the whole block, which is
+// so each stack entry has a fixed place: float k of the stack is row k, an
+// array holding that float for up to kLanes particles side by side. The
+// first `recordFloats` rows are the particles' own record floats (the
+// pool's columns themselves when the block's records lie side by side,
+// else rows of a register file filled from the records before the stream
+// runs and copied back after it), so members are read and written in
+// place; the rows of temporaries lie above them in the register file. A
+// stream then runs operation by operation over the whole block, which is
 // what keeps the per-particle cost low.
+//
+// Operations that only compute values (no record writes, no random draws,
+// no side effects) work on every one of the kLanes lanes, whatever the
+// block's count: a fixed count lets the compiler vectorise the loops. The
+// extra lanes hold leftovers and are never stored to a record; the pool
+// keeps a block's worth of floats after its last column so reading them is
+// safe. A result's rows never overlap its arguments' rows.
 struct TParticleBlock {
   static constexpr int kLanes = 64;
 
-  float* regs;
+  float* const* rows;     // row k: float k of every lane
   int lanes;              // particles in this block
   uint8_t* stopped;       // set: the stream stopped for that lane
   uint8_t* alive;         // cleared by fExpire
   // The pass's shared values (elapsed time, random generator, parameters,
   // record size), and a scratch stack for evaluating one lane at a time.
   TParticleStack* stack;
-  // The current operation's arguments and result in the register file.
+  // The current operation's arguments and result (their first rows).
   const int* argOffsets;
   const uint8_t* argSizes;
   // Per argument: its value when the compiler knew it to be a constant
@@ -114,13 +123,20 @@ struct TParticleBlock {
   int resultOffset;
   int resultSize;
 
-  float* Slot(int floatOffset) { return regs + floatOffset * kLanes; }
-  // Record float k of a lane.
-  float& Member(int k, int lane) { return regs[k * kLanes + lane]; }
-  float Arg(int arg, int component, int lane) const {
-    return regs[(argOffsets[arg] + component) * kLanes + lane];
+  // Whole-row helpers over every lane (their restrict parameters are what
+  // let the compiler vectorise).
+  static void Fill(float* __restrict row, float value) {
+    for (int i = 0; i < kLanes; ++i) row[i] = value;
   }
-  float& Result(int component, int lane) { return regs[(resultOffset + component) * kLanes + lane]; }
+  static void Copy(float* __restrict to, const float* __restrict from) {
+    for (int i = 0; i < kLanes; ++i) to[i] = from[i];
+  }
+
+  float* Slot(int floatOffset) const { return rows[floatOffset]; }
+  // Record float k of a lane.
+  float& Member(int k, int lane) const { return rows[k][lane]; }
+  float Arg(int arg, int component, int lane) const { return rows[argOffsets[arg] + component][lane]; }
+  float& Result(int component, int lane) const { return rows[resultOffset + component][lane]; }
 };
 
 class TParticleFunction {
@@ -166,8 +182,7 @@ class FPush : public TParticleFunction {
   }
   void EvaluateBlock(TParticleBlock& b) override {
     const float* v = reinterpret_cast<const float*>(&value_);
-    for (int c = 0; c < kSize; ++c)
-      for (int i = 0; i < b.lanes; ++i) b.Result(c, i) = v[c];
+    for (int c = 0; c < kSize; ++c) TParticleBlock::Fill(b.Slot(b.resultOffset + c), v[c]);
   }
   const T& Value() const { return value_; }
 

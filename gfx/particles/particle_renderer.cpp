@@ -107,7 +107,7 @@ void T2dParticleRenderer::SetTexture(std::shared_ptr<TTexture> texture) {
 
 void T2dParticleRenderer::Draw(TVec2 origin, float alpha, const TParticleCollection& pool, int capacity) {
   lastQuads_ = 0;
-  if (pool.LiveCount() <= 0 || capacity <= 0) return;
+  if (pool.LiveCount() <= 0 || capacity <= 0 || pool.Stride() < kMemberFloats) return;
   bool list = brokenIndexed_;
   int perQuad = list ? 6 : 4;
   GrowSharedArrays(capacity, list);
@@ -132,21 +132,27 @@ void T2dParticleRenderer::Draw(TVec2 origin, float alpha, const TParticleCollect
   TVertex* out = gVertices->data();
   int quads = 0;
   float cx0 = origin.x - 0.5f, cy0 = origin.y - 0.5f;
+  // The pool's columns of the renderer's members.
+  const float *px = pool.Column(kPosition), *py = pool.Column(kPosition + 1);
+  const float *upx = pool.Column(kUp), *upy = pool.Column(kUp + 1);
+  const float* scale = pool.Column(kScale);
+  const float *red = pool.Column(kColor), *green = pool.Column(kColor + 1), *blue = pool.Column(kColor + 2);
+  const float* opacity = pool.Column(kColor + 3);
+  const float* frame = pool.Column(kFrame);
   for (int i = pool.FirstLive(); i != TParticleCollection::kEnd && quads < capacity; i = pool.NextLive(i)) {
-    const float* p = pool.Record(i);
-    float cx = cx0 + p[kPosition], cy = cy0 + p[kPosition + 1];
-    float ux = p[kUp], uy = p[kUp + 1];
+    float cx = cx0 + px[i], cy = cy0 + py[i];
+    float ux = upx[i], uy = upy[i];
     float fw = frameSize_.x, fh = frameSize_.y;
     float tu0 = 0, tv0 = 0, tu1 = u1, tv1 = v1;
     if (frames) {
-      float fv = p[kFrame];
+      float fv = frame[i];
       int f = fv >= 0 && fv < float(frames) ? int(fv) : 0;
       TRect rect = animated_->FrameRect(f);
       fw = float(rect.Width()), fh = float(rect.Height());
       tu0 = float(rect.left) / sheetW, tv0 = float(rect.top) / sheetH;
       tu1 = float(rect.right) / sheetW, tv1 = float(rect.bottom) / sheetH;
     }
-    float w = fw * p[kScale], h = fh * p[kScale];
+    float w = fw * scale[i], h = fh * scale[i];
     float xs[4], ys[4];
     bool finite = true;
     for (int c = 0; c < 4; ++c) {
@@ -156,8 +162,8 @@ void T2dParticleRenderer::Draw(TVec2 origin, float alpha, const TParticleCollect
       finite = finite && std::isfinite(xs[c]) && std::isfinite(ys[c]);
     }
     if (!finite) continue;
-    uint32_t diffuse = Channel(p[kColor + 3] * alpha) << 24 | Channel(p[kColor]) << 16 | Channel(p[kColor + 1]) << 8 |
-                       Channel(p[kColor + 2]);
+    uint32_t diffuse =
+        Channel(opacity[i] * alpha) << 24 | Channel(red[i]) << 16 | Channel(green[i]) << 8 | Channel(blue[i]);
     float us[2] = {tu0, tu1}, vs[2] = {tv0, tv1};
     TVertex* v = out + size_t(quads) * size_t(perQuad);
     for (int k = 0; k < perQuad; ++k) {

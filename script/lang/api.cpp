@@ -74,7 +74,10 @@ void lua_insert(lua_State* L, int idx) {
 
 void lua_replace(lua_State* L, int idx) {
   TValue* o = index2adr(L, idx);
-  if (isvalid(o)) *o = L->top[-1];
+  if (isvalid(o)) {
+    *o = L->top[-1];
+    if (idx < LUA_GLOBALSINDEX) gc_valbarrier(L, clvalue(L->ci->func), o);  // an upvalue of the running native function
+  }
   L->top--;
 }
 
@@ -364,13 +367,17 @@ void lua_rawset(lua_State* L, int idx) {
     if (ttisnil(key)) g_runerror(L, "table index is nil");
     if (ttisnumber(key) && nvalue(key) != nvalue(key)) g_runerror(L, "table index is NaN");
     *tab_set(L, hvalue(t), key) = L->top[-1];
+    gc_tabstore(L, hvalue(t), L->top - 1);
   }
   L->top -= 2;
 }
 
 void lua_rawseti(lua_State* L, int idx, int n) {
   TValue* o = index2adr(L, idx);
-  if (ttistable(o)) *tab_setnum(L, hvalue(o), n) = L->top[-1];
+  if (ttistable(o)) {
+    *tab_setnum(L, hvalue(o), n) = L->top[-1];
+    gc_tabstore(L, hvalue(o), L->top - 1);
+  }
   L->top--;
 }
 
@@ -383,11 +390,13 @@ int lua_setmetatable(lua_State* L, int objindex) {
     return 0;
   }
   int res = 1;
-  if (ttistable(obj))
+  if (ttistable(obj)) {
     hvalue(obj)->metatable = m;
-  else if (ttisuserdata(obj))
+    if (m) gc_objbarrier(L, hvalue(obj), m);
+  } else if (ttisuserdata(obj)) {
     uvalue(obj)->metatable = m;
-  else
+    if (m) gc_objbarrier(L, uvalue(obj), m);
+  } else
     res = 0;
   L->top--;
   return res;
@@ -398,6 +407,7 @@ int lua_setfenv(lua_State* L, int idx) {
   int res = 0;
   if (ttisfunction(o) && ttistable(L->top - 1)) {
     clvalue(o)->env = hvalue(L->top - 1);
+    gc_objbarrier(L, clvalue(o), hvalue(L->top - 1));
     res = 1;
   }
   L->top--;
@@ -470,13 +480,32 @@ int lua_cpcall(lua_State* L, lua_CFunction func, void* ud) {
   return d_pcall(L, f_Ccall, &c, savestack(L, L->top), 0);
 }
 
-int lua_getgcthreshold(lua_State* L) { return (int)(G(L)->GCthreshold >> 10); }
+int lua_getgcthreshold(lua_State* L) { return (int)(G(L)->gcstart >> 10); }
 int lua_getgccount(lua_State* L) { return (int)(G(L)->totalbytes >> 10); }
 
 void lua_setgcthreshold(lua_State* L, int newthreshold) {
   if (newthreshold < 0) newthreshold = 0;
-  G(L)->GCthreshold = (size_t)newthreshold << 10;
-  gc_check(L);
+  gc_setthreshold(L, (size_t)newthreshold << 10);
+}
+
+void lua_setgcparams(lua_State* L, int pause, int stepmul) {
+  global_State* g = G(L);
+  if (pause > 0) g->gcpause = pause;
+  if (stepmul > 0) g->gcstepmul = stepmul;
+}
+
+void lua_setgcstress(lua_State* L, int on) {
+  global_State* g = G(L);
+  g->gcstress = on != 0;
+  g->GCthreshold = g->gcstress ? 0 : (g->gcstate == GCS_PAUSE ? g->gcstart : g->totalbytes);
+}
+
+int lua_gcstep(lua_State* L) {
+  global_State* g = G(L);
+  uint8_t before = g->gcstate;
+  g->GCthreshold = g->totalbytes;  // one step's worth of work now
+  gc_step(L);
+  return before != GCS_PAUSE && g->gcstate == GCS_PAUSE;
 }
 
 const char* lua_version() { return LUA_VERSION; }

@@ -130,7 +130,10 @@ static void adjust_varargs(lua_State* L, int nfixargs, TValue* base) {
   }
   int nvar = actual - nfixargs;
   Table* htab = tab_new(L, nvar, 1);
-  for (int i = 0; i < nvar; i++) *tab_setnum(L, htab, i + 1) = base[nfixargs + i];
+  for (int i = 0; i < nvar; i++) {
+    *tab_setnum(L, htab, i + 1) = base[nfixargs + i];
+    gc_tabstore(L, htab, &base[nfixargs + i]);
+  }
   TValue nk;
   setsvalue(&nk, str_new(L, "n", 1));
   setnvalue(tab_set(L, htab, &nk), nvar);

@@ -66,7 +66,7 @@ UpVal* upval_find(lua_State* L, TValue* level) {
   // Open upvalues are owned by the thread's list until they are closed.
   UpVal* v = static_cast<UpVal*>(mem_alloc(L, sizeof(UpVal)));
   v->tt = LUA_TUPVAL;
-  v->marked = 0;
+  v->marked = G(L)->currentwhite;
   v->gcnext = nullptr;
   v->v = level;
   setnilvalue(&v->value);
@@ -82,7 +82,7 @@ void upval_close(lua_State* L, TValue* level) {
     p->v = &p->value;
     L->openupval = p->opennext;
     p->opennext = nullptr;
-    gc_link(L, p, LUA_TUPVAL);
+    gc_closeupval(L, p);
   }
 }
 
@@ -91,7 +91,7 @@ Udata* udata_new(lua_State* L, size_t s) {
   Udata* u = static_cast<Udata*>(mem_alloc(L, sizeof(Udata) + s));
   u->metatable = G(L)->defmeta[LUA_TUSERDATA];
   u->len = s;
-  gc_link(L, u, LUA_TUSERDATA);
+  gc_linkudata(L, u);
   return u;
 }
 

@@ -154,6 +154,16 @@ int lua_isyielded(lua_State* L);
 int lua_getgcthreshold(lua_State* L);
 int lua_getgccount(lua_State* L);
 void lua_setgcthreshold(lua_State* L, int newthreshold);
+// The collector runs incrementally. A cycle starts when the memory in use
+// reaches `pause` percent of what the previous cycle left (default 200); each
+// step does `stepmul` percent of the bytes allocated since the last step in
+// marking or sweeping work (default 200). Values <= 0 keep the current one.
+void lua_setgcparams(lua_State* L, int pause, int stepmul);
+// Stress mode: a collector step at every allocation check (for tests; also
+// switched on by the environment variable LK_SCRIPT_GC_STRESS=1 at lua_open).
+void lua_setgcstress(lua_State* L, int on);
+// Runs one collector step now; returns 1 if it finished a cycle.
+int lua_gcstep(lua_State* L);
 
 // Limits for running untrusted code: counted memory in bytes (0: none) and
 // steps, i.e. backward jumps of loops and calls of script functions

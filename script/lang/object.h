@@ -38,8 +38,18 @@ struct TValue {
 
 inline bool iscollectable(int tt) { return tt >= LUA_TSTRING && tt <= LUA_TWSTRING; }
 
-// Mark bits.
-enum : uint8_t { MARK_BLACK = 1, MARK_FIXED = 2, MARK_FINALIZED = 4, MARK_SEPARATED = 8 };
+// Collector colour and state bits. An object is white while it carries one of
+// the two white bits (which one is current flips every cycle), black when it
+// carries MARK_BLACK, and gray (queued for traversal) with neither.
+enum : uint8_t {
+  MARK_WHITE0 = 1,
+  MARK_WHITE1 = 2,
+  MARK_BLACK = 4,
+  MARK_FIXED = 8,       // never collected (reserved words, metamethod names)
+  MARK_FINALIZED = 16,  // userdata whose finalizer was queued once
+  MARK_SEPARATED = 32   // userdata waiting for its finalizer
+};
+constexpr uint8_t MARK_WHITES = MARK_WHITE0 | MARK_WHITE1;
 
 struct GCObject {
   GCObject* gcnext;

@@ -32,7 +32,7 @@ static void stack_init(lua_State* L1, lua_State* L) {
 static void preinit(lua_State* L, global_State* g) {
   L->gcnext = nullptr;
   L->tt = LUA_TTHREAD;
-  L->marked = 0;
+  L->marked = g->currentwhite;
   L->l_G = g;
   L->stack = nullptr;
   L->stacksize = 0;
@@ -90,13 +90,16 @@ static void f_open(lua_State* L, void*) {
   sethvalue(&L->l_gt, tab_new(L, 0, 4));
   tm_init(L);
   lex_init(L);
-  g->GCthreshold = 4 * g->totalbytes;
+  g->gcstart = 4 * g->totalbytes;
+  const char* stress = std::getenv("LK_SCRIPT_GC_STRESS");
+  g->gcstress = stress && *stress && *stress != '0';
+  g->GCthreshold = g->gcstress ? 0 : g->gcstart;
 }
 
 static void close_state(lua_State* L) {
   global_State* g = G(L);
   upval_close(L, L->stack);
-  gc_collect(L, true);
+  gc_freeall(L);
   if (g->strt.hash) mem_free(L, g->strt.hash, g->strt.size * sizeof(TString*));
   freestack(L, L);
   delete g;

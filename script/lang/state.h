@@ -28,14 +28,38 @@ struct StringTable {
 
 enum CoStatus : uint8_t { CO_OK = 0, CO_YIELD = 1, CO_DEAD = 2 };
 
+// Phases of a collection cycle.
+enum GCState : uint8_t {
+  GCS_PAUSE,       // between cycles
+  GCS_PROPAGATE,   // marking, a bounded amount per step
+  GCS_SWEEPSTRING, // freeing dead strings, some buckets per step
+  GCS_SWEEP        // freeing dead objects, some per step
+};
+
 struct global_State {
   StringTable strt;
-  GCObject* rootgc = nullptr;       // every object except strings
-  std::vector<GCObject*> gray;
+  GCObject* rootgc = nullptr;       // every object except strings, userdata and open upvalues
+  GCObject* udatagc = nullptr;      // full userdata
+  std::vector<GCObject*> gray;      // marked, not yet traversed
+  std::vector<GCObject*> grayagain; // to traverse again in the atomic step (threads, tables written while black)
+  std::vector<UpVal*> grayupvals;   // open upvalues reached while marking
   std::vector<Table*> weak;
   std::vector<Udata*> tobefnz;      // finalizers waiting to run
   size_t totalbytes = 0;
-  size_t GCthreshold = 0;
+  size_t GCthreshold = 0;           // counted bytes at which the next step (or cycle) runs
+  size_t gcstart = 0;               // counted bytes at which the next cycle starts
+  size_t gcestimate = 0;            // bytes in use after the last cycle
+  size_t gcdebt = 0;                // bytes allocated beyond the step size, not yet worked off
+  Table* travtable = nullptr;       // large table being traversed a part at a time
+  int travpos = 0;                  // its next entry (array part first, then nodes)
+  GCObject** sweepgc = nullptr;     // next link to sweep
+  uint32_t sweepstrgc = 0;          // next string bucket to sweep
+  uint8_t currentwhite = MARK_WHITE0;
+  uint8_t gcstate = GCS_PAUSE;
+  bool sweepingudata = false;       // the sweep has reached the userdata list
+  bool gcstress = false;            // a step at every allocation check
+  int gcpause = 200;                // next cycle starts at this percentage of the memory in use
+  int gcstepmul = 200;              // work per step, as a percentage of the bytes allocated
   bool gcrunning = false;
   TValue l_registry;
   Table* defmeta[LUA_NUMDEFMETA] = {};
@@ -161,12 +185,43 @@ inline const TValue* fasttm(lua_State* L, Table* et, TMS e) {
 extern const char* const luaT_typenames[];
 const char* obj_typename(const TValue* o);
 
-// Garbage collector.
-void gc_collect(lua_State* L, bool all);
+// Garbage collector: incremental mark and sweep. Steps run at allocation
+// checks (gc_check) once the counted memory passes GCthreshold.
+//
+// Invariant while marking: no black object refers to a white one. Threads are
+// never black until the atomic step (their stacks are scanned again there),
+// and open upvalues stay gray, so stack writes need no barrier. Every other
+// store of a reference into an object that may be black goes through a
+// barrier: a key or value stored into a table (gc_tabstore) turns a small
+// table gray again, to be traversed again in the atomic step, and marks the
+// stored object for a large one (whose traversal would make the atomic step
+// long); other objects mark the stored value (gc_objbarrier, gc_valbarrier).
+void gc_step(lua_State* L);
+void gc_fullgc(lua_State* L);
+void gc_freeall(lua_State* L);
 void gc_link(lua_State* L, GCObject* o, int tt);
+void gc_linkudata(lua_State* L, Udata* u);
 void gc_callallgc(lua_State* L);
+void gc_setthreshold(lua_State* L, size_t bytes);
+void gc_closeupval(lua_State* L, UpVal* uv);  // link a just-closed upvalue
+void gc_barriertab(lua_State* L, Table* t, const TValue* v);
+void gc_barrierf(lua_State* L, GCObject* o, GCObject* v);
+// Checks the colour invariant over every object; returns false and describes
+// the first fault in `why` (for tests of the barriers).
+bool gc_checkinvariant(lua_State* L, std::string* why);
+inline bool isblack(const GCObject* o) { return (o->marked & MARK_BLACK) != 0; }
+inline bool iswhite(const GCObject* o) { return (o->marked & MARK_WHITES) != 0; }
 inline void gc_check(lua_State* L) {
-  if (G(L)->totalbytes >= G(L)->GCthreshold) gc_collect(L, false);
+  if (G(L)->totalbytes >= G(L)->GCthreshold) gc_step(L);
+}
+inline void gc_tabstore(lua_State* L, Table* t, const TValue* v) {
+  if (isblack(t) && iscollectable(v->tt)) gc_barriertab(L, t, v);
+}
+inline void gc_objbarrier(lua_State* L, GCObject* o, GCObject* v) {
+  if (isblack(o) && iswhite(v)) gc_barrierf(L, o, v);
+}
+inline void gc_valbarrier(lua_State* L, GCObject* o, const TValue* v) {
+  if (iscollectable(v->tt) && isblack(o) && iswhite(v->v.gc)) gc_barrierf(L, o, v->v.gc);
 }
 
 // Threads.

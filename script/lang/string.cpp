@@ -78,7 +78,7 @@ static TString* newlstr(lua_State* L, const void* str, size_t len, uint32_t h, i
   size_t total = sizeof(TString) + (len + 1) * unit;
   TString* ts = static_cast<TString*>(mem_alloc(L, total));
   ts->tt = (uint8_t)tt;
-  ts->marked = 0;
+  ts->marked = G(L)->currentwhite;
   ts->reserved = 0;
   ts->hash = h;
   ts->len = len;
@@ -92,8 +92,14 @@ static TString* newlstr(lua_State* L, const void* str, size_t len, uint32_t h, i
   ts->gcnext = tb->hash[b];
   tb->hash[b] = ts;
   tb->nuse++;
-  if (tb->nuse > tb->size && tb->size <= 0x3fffffff) str_resize(L, tb->size * 2);
+  // Buckets are not moved while the collector sweeps them.
+  if (tb->nuse > tb->size && tb->size <= 0x3fffffff && G(L)->gcstate != GCS_SWEEPSTRING) str_resize(L, tb->size * 2);
   return ts;
+}
+
+// A string found dead by the atomic step but not yet swept is in use again.
+static inline void resurrect(global_State* g, TString* ts) {
+  if (ts->marked & (g->currentwhite ^ MARK_WHITES)) ts->marked ^= MARK_WHITES;
 }
 
 TString* str_new(lua_State* L, const char* str, size_t l) {
@@ -102,6 +108,7 @@ TString* str_new(lua_State* L, const char* str, size_t l) {
   for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
     TString* ts = static_cast<TString*>(o);
     if (ts->tt == LUA_TSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->data(), l) == 0) {
+      resurrect(G(L), ts);
       return ts;
     }
   }
@@ -113,8 +120,10 @@ TString* wstr_new(lua_State* L, const lua_WChar* str, size_t l) {
   StringTable* tb = &G(L)->strt;
   for (GCObject* o = tb->hash[h & (tb->size - 1)]; o; o = o->gcnext) {
     TString* ts = static_cast<TString*>(o);
-    if (ts->tt == LUA_TWSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->wdata(), l * sizeof(lua_WChar)) == 0)
+    if (ts->tt == LUA_TWSTRING && ts->len == l && ts->hash == h && std::memcmp(str, ts->wdata(), l * sizeof(lua_WChar)) == 0) {
+      resurrect(G(L), ts);
       return ts;
+    }
   }
   return newlstr(L, str, l, h, LUA_TWSTRING);
 }

@@ -238,6 +238,9 @@ void tab_resize(lua_State* L, Table* t, int nasize, int nhsize) {
   }
   if (newarray != oldarray && oldarray) mem_free(L, oldarray, sizeof(TValue) * oldasize);
   if (oldcap) mem_free(L, oldnode, sizeof(Node) * oldcap);
+  // A large table traversed a part at a time is traversed again from its
+  // start: entries may have moved behind the collector's position.
+  if (G(L)->travtable == t) G(L)->travpos = 0;
 }
 
 static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
@@ -253,8 +256,12 @@ static TValue* newkey(lua_State* L, Table* t, const TValue* key) {
 // record cannot be kept by watching for new keys. Stores that overwrite a
 // non-nil value in place need not clear it (the record only covers absent
 // fields).
+//
+// The key may be new, so it passes the write barrier here; callers pass the
+// value they store through gc_tabstore.
 TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
   t->flags = 0;
+  gc_tabstore(L, t, key);
   if (key->tt == LUA_TNUMBER) {
     int k = arrayindex(key->v.n);
     if (k && k <= t->sizearray) return &t->array[k - 1];
@@ -283,6 +290,11 @@ TValue* tab_set(lua_State* L, Table* t, const TValue* key) {
 
 TValue* tab_setstr(lua_State* L, Table* t, TString* key) {
   t->flags = 0;
+  if (isblack(t) && iswhite(key)) {
+    TValue k;
+    setsvalue(&k, key);
+    gc_barriertab(L, t, &k);
+  }
   if (t->nodecap) {
     uint32_t mask = (uint32_t)t->nodecap - 1;
     uint32_t i = key->hash & mask;

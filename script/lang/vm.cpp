@@ -118,6 +118,7 @@ void v_settable(lua_State* L, const TValue* t, TValue* key, const TValue* val) {
       Table* h = hvalue(&tv);
       const TValue* old = tab_get(h, &kv);
       if (!ttisnil(old)) {
+        gc_tabstore(L, h, &vv);
         *const_cast<TValue*>(old) = vv;
         return;
       }
@@ -125,6 +126,7 @@ void v_settable(lua_State* L, const TValue* t, TValue* key, const TValue* val) {
         if (ttisnil(&kv)) g_runerror(L, "table index is nil");
         if (ttisnumber(&kv) && nvalue(&kv) != nvalue(&kv)) g_runerror(L, "table index is NaN");
         *tab_set(L, h, &kv) = vv;
+        gc_tabstore(L, h, &vv);
         return;
       }
     } else if ((tm = tm_byobj(L, &tv, TM_NEWINDEX)) == nullptr) {
@@ -602,6 +604,7 @@ newframe:
         const TValue* key = KBx(i);
         const TValue* slot = tab_getstr(g, tsvalue(key));
         if (!ttisnil(slot)) {
+          gc_tabstore(L, g, ra);
           *const_cast<TValue*>(slot) = *ra;
         } else {
           TValue gv, kv = *key;
@@ -610,9 +613,12 @@ newframe:
         }
         NEXT();
       }
-      L_OP_SETUPVAL:
-        *cl->upvals[GETARG_B(i)]->v = *ra;
+      L_OP_SETUPVAL: {
+        UpVal* uv = cl->upvals[GETARG_B(i)];
+        *uv->v = *ra;
+        gc_valbarrier(L, uv, ra);  // only closed upvalues can be black
         NEXT();
+      }
       L_OP_SETTABLE: {
         const TValue* rb = RKB(i);
         const TValue* rc = RKC(i);
@@ -621,12 +627,14 @@ newframe:
           if (ttisnumber(rb)) {
             lua_Number n = nvalue(rb);
             if (n >= 1 && n <= h->sizearray && (lua_Number)(int)n == n) {
+              gc_tabstore(L, h, rc);
               h->array[(int)n - 1] = *rc;
               NEXT();
             }
           }
           const TValue* slot = ttisstring(rb) ? tab_getstr(h, tsvalue(rb)) : tab_get(h, rb);
           if (!ttisnil(slot)) {
+            gc_tabstore(L, h, rc);
             *const_cast<TValue*>(slot) = *rc;
             NEXT();
           }
@@ -634,6 +642,7 @@ newframe:
           if (ttisstring(rb) && fasttm(L, h->metatable, TM_NEWINDEX) == nullptr) {
             savepc();
             *tab_setstr(L, h, tsvalue(rb)) = *rc;
+            gc_tabstore(L, h, rc);
             NEXT();
           }
         }
@@ -1017,7 +1026,10 @@ newframe:
         Table* h = hvalue(ra);
         savepc();
         if (bc + n > h->sizearray && n > 1) tab_resize(L, h, bc + n, h->nodecap ? h->nodeused : 0);
-        for (; n > 0; n--) *tab_setnum(L, h, bc + n) = ra[n];
+        for (; n > 0; n--) {
+          *tab_setnum(L, h, bc + n) = ra[n];
+          gc_tabstore(L, h, &ra[n]);
+        }
         NEXT();
       }
       L_OP_CLOSE:

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
@@ -159,11 +162,167 @@ TEST_F(ReplayTest, WalkDemoOpensWalksAndLeavesWithQ) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, CreditsRollScrollsAndClosesOnAClick) {
+  const std::string shots = LK_BIN_DIR "/credits_";
+  for (const char* name : {"a.png", "b.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("credits.replay"), 0) << Err() << Log();
+  std::string a = ReadAll(shots + "a.png"), b = ReadAll(shots + "b.png");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b) << "the credits did not scroll";
+  std::string log = Log();
+  EXPECT_EQ(log.find("cannot read the credits file"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+// Mono levels of a 16-bit stereo WAV the game recorded: the loudest sample
+// of each 100 ms.
+std::vector<int> LoudnessPerTenth(const std::string& path) {
+  std::string wav = ReadAll(path);
+  std::vector<int> levels;
+  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return levels;
+  size_t at = 12;
+  while (at + 8 <= wav.size()) {
+    uint32_t size;
+    std::memcpy(&size, wav.data() + at + 4, 4);
+    if (wav.compare(at, 4, "data") == 0) {
+      const size_t frames = std::min<size_t>(size, wav.size() - at - 8) / 4, tenth = 4410;
+      for (size_t f = 0; f + tenth <= frames; f += tenth) {
+        int peak = 0;
+        for (size_t i = f; i < f + tenth; ++i) {
+          int16_t left;
+          std::memcpy(&left, wav.data() + at + 8 + i * 4, 2);
+          peak = std::max(peak, std::abs(static_cast<int>(left)));
+        }
+        levels.push_back(peak);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return levels;
+}
+
+TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
+  // A relative path is taken from the folder the game was started in.
+  std::string args = "--headless --multiple --record-audio=heard.wav --replay=" LK_E2E_DIR
+                     "/walk_demo_audio.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Couldn't get"), std::string::npos) << log;
+  std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
+  // Title screen 1 s, the demo 3.2 s with its tune (the scene loads with the
+  // screen's first draw), then 2 s after M.
+  ASSERT_GE(levels.size(), 64u) << "the recording is shorter than the replay";
+  auto loud = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
+    return n;
+  };
+  EXPECT_EQ(loud(0, 9), 0) << "the title screen plays no music";
+  EXPECT_EQ(loud(20, 40), 20) << "the tune plays in the demo";
+  EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
+}
+
+TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--headless --multiple --record-audio=/nonexistent/folder/heard.wav", "cannot write the audio recording"},
+      {"--multiple --record-audio=heard.wav", "--record-audio needs --headless"},
+  };
+  for (const Case& c : cases) {
+    game_process::ProcessResult r = game_process::RunGame(dir_, dir_ + "/data", c.args);
+    EXPECT_NE(r.exitCode, 0) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(ReplayTest, AfterARestartTheGameResumesInTheSceneItWasSavedIn) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/resume_";
+  for (const char* name : {"title.png", "scene.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("save_in_scene.replay"), 0) << Err() << Log();
+  std::string first = Log();
+  EXPECT_EQ(first.find("Replay failed"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Lua error"), std::string::npos) << first;
+  // Entering the scene saved once; leaving it did not end the game.
+  EXPECT_EQ(first.find("SAVED GAME IN SCENE"), first.rfind("SAVED GAME IN SCENE")) << first;
+
+  // The second run, on the same data folder, starts from the title screen.
+  EXPECT_EQ(Play("resume_scene.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Lua error"), std::string::npos) << second;
+  // Resuming is no new scene: the game is not saved again.
+  EXPECT_EQ(second.find("SAVED GAME IN SCENE"), std::string::npos) << second;
+  EXPECT_GT(ReadAll(shots + "title.png").size(), 1000u);
+  EXPECT_GT(ReadAll(shots + "scene.png").size(), 1000u);
+}
+
+TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
+  const std::string shots = LK_BIN_DIR "/flower_";
+  const char* names[] = {"a.png", "lit.png", "open.png", "ripple.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("walk_demo_flower.replay"), 0) << Err() << Log();
+  std::string pictures[4];
+  for (int i = 0; i < 4; ++i) {
+    pictures[i] = ReadAll(shots + names[i]);
+    ASSERT_FALSE(pictures[i].empty()) << names[i];
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "pointing did not light the flower up";
+  EXPECT_NE(pictures[1], pictures[2]) << "the flower did not open";
+  EXPECT_NE(pictures[2], pictures[3]) << "the pond did not ripple";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();
   EXPECT_NE(log.find("File @scripts/mainloop.lua\nLine 11"), std::string::npos) << log;
   EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, LampPostConversationShowsBothBubbles) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/talk_";
+  for (const char* name : {"heroine.png", "lamp.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("lamp_talk.replay"), 0) << Err() << Log();
+  std::string heroine = ReadAll(shots + "heroine.png"), lamp = ReadAll(shots + "lamp.png");
+  ASSERT_FALSE(heroine.empty());
+  ASSERT_FALSE(lamp.empty());
+  EXPECT_NE(heroine, lamp) << "the second bubble did not replace the first";
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("did not load"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, AboutDialogHasAnOutlinedTurnedTitleAndACentredBody) {
+  const std::string shot = LK_BIN_DIR "/about_dialog.png";
+  std::remove(shot.c_str());
+  EXPECT_EQ(Play("about_dialog.replay"), 0) << Err() << Log();
+  EXPECT_FALSE(ReadAll(shot).empty());
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GenericCreate: no window type"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {
+  const std::string shots = LK_BIN_DIR "/gamewin_";
+  for (const char* name : {"diary.png", "error.png"}) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("game_windows.replay"), 0) << Err() << Log();
+  EXPECT_FALSE(ReadAll(shots + "diary.png").empty());
+  EXPECT_FALSE(ReadAll(shots + "error.png").empty());
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No transition window!"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(FxSpriteTest, CreateFxAddsAChildEffectThatGoesWhenDone) {
   EXPECT_FLOAT_EQ(child->Locus().y, 31);
   sprite->Advance(16);
   EXPECT_EQ(child->System().ParticleCount(), 3);
-  EXPECT_FLOAT_EQ(child->System().Pool().Record(0)[0], 45);
+  EXPECT_FLOAT_EQ(child->System().Pool().Get(0, 0), 45);
   for (int i = 0; i < 10; ++i) sprite->Advance(16);
   EXPECT_TRUE(sprite->Children().empty());
 }

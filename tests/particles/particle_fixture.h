@@ -15,7 +15,7 @@ class ParticleFixture : public GfxFixture {
   // A new system loaded with `text`.
   TLuaParticleSystem& Effect(const std::string& text);
   // Float `offset` of the live record at `index` of the pool.
-  float At(int index, int offset) { return system_->Pool().Record(index)[offset]; }
+  float At(int index, int offset) { return system_->Pool().Get(index, offset); }
   // A script global of the system's state as a number.
   double Global(const char* name);
   void Run(const std::string& text);

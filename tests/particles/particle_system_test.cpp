@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "gfx/particles/particle_renderer.h"
@@ -79,6 +81,18 @@ TEST_F(ParticleSystemTest, FadeRisesFallsAndStays) {
     Effect("pOut = Allocate(1) pOut:Init(fFade(" + std::to_string(c.t) + ", 0, 1, 10, 1, 0)) SetNumParticles(1)");
     system_->CreateParticles(1);
     EXPECT_NEAR(At(0, 10), c.value, 1e-4) << "t = " << c.t;
+  }
+}
+
+TEST_F(ParticleSystemTest, FadeOfOneSegment) {
+  const struct {
+    const char* t;
+    float value;
+  } cases[] = {{"-1", 2}, {"0/0", 2}, {"0", 2}, {"0.5", 4}, {"1", 6}, {"3", 6}};
+  for (const auto& c : cases) {
+    Effect(std::string("pOut = Allocate(1) pOut:Init(fFade(") + c.t + ", 2, 1, 6)) SetNumParticles(1)");
+    system_->CreateParticles(1);
+    EXPECT_FLOAT_EQ(At(0, 10), c.value) << "t = " << c.t;
   }
 }
 
@@ -168,6 +182,9 @@ TEST_F(ParticleSystemTest, BadEffectsFailWithAMessage) {
       {"SetNumParticles(4000000)", "over 64 MiB"},
       {"local v = CreateValue('add', {}) v.params = {v, 1} pPosition:Init(v)", "nested too deeply"},
       {"pPosition:Init(CreateValue('nonsense', {1}))", "Type not found: nonsense"},
+      // 60 MB at ten floats a record, 72 MB at twelve: the pool cannot be
+      // made again at the new stride.
+      {"SetNumParticles(1500000) Allocate(2)", "over 64 MiB"},
   };
   for (const auto& c : cases) {
     log_.clear();
@@ -185,6 +202,61 @@ TEST_F(ParticleSystemTest, AllocateAfterSizingRemakesThePool) {
   system_->Update(1000);
   // The last record's velocity lies inside the block.
   EXPECT_FLOAT_EQ(At(2, 11), 10);
+}
+
+// Expiring and respawning particles, with fades of one and two segments;
+// nothing in the animation depends on the order particles are run in.
+const char* const kFading =
+    "RequireVelocity() pLife = Allocate(1)\n"
+    "pPosition:Init(fRange(Vec2(0, 0), Vec2(100, 100)))\n"
+    "pVelocity:Init(fRange(Vec2(-20, -20), Vec2(20, 20)))\n"
+    "pLife:Init(fRange(0.1, 0.6))\n"
+    "pLife:Anim(pLife - fTimeScale(1))\n"
+    "pPosition:Anim(pPosition + fTimeScale(pVelocity) * 2)\n"
+    "pScale:Anim(fFade(pLife, 0, 0.3, 1, 0.3, 0.5))\n"
+    "pColor:Anim(fAlpha(pColor, fFade(pLife, 0, 1, 1)))\n"
+    "Anim(fExpire(fLess(pLife, 0)))\n";
+
+// Every float of every live particle, in live-list order.
+std::vector<float> LiveValues(const TParticleCollection& pool) {
+  std::vector<float> values;
+  for (int i = pool.FirstLive(); i != TParticleCollection::kEnd; i = pool.NextLive(i))
+    for (int k = 0; k < pool.Stride(); ++k) values.push_back(pool.Get(i, k));
+  return values;
+}
+
+TEST_F(ParticleSystemTest, DensePoolsAnimateLikeSparseOnes) {
+  // 140 live particles fill most of a pool of 150 (a pass runs the pool's
+  // records in place, the last block partly past the end, expired records
+  // in between), and less than half of one of 400 (a pass walks the live
+  // list). Particle by particle, the results are the same.
+  std::vector<float> results[2];
+  const int capacities[2] = {150, 400};
+  for (int run = 0; run < 2; ++run) {
+    TLuaParticleSystem::UseFixedSeed(true);
+    Effect(std::string(kFading) + "SetNumParticles(" + std::to_string(capacities[run]) + ")");
+    system_->CreateParticles(140);
+    for (int step = 0; step < 30; ++step) {
+      system_->Update(40);
+      // Respawn every other step, so that some passes meet freed records.
+      if (step % 2) system_->CreateParticles(140 - system_->ParticleCount());
+    }
+    results[run] = LiveValues(system_->Pool());
+  }
+  ASSERT_FALSE(results[0].empty());
+  EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(ParticleSystemTest, RandomDrawsInTheAnimationFollowTheLiveList) {
+  Effect("pOut = Allocate(1) pOut:Anim(fRange(0, 1)) SetNumParticles(4)");
+  system_->CreateParticles(4);
+  // The newest particle (the last record) is first in the list.
+  TRandom copy = TLuaParticleSystem::Random();
+  system_->Update(16);
+  for (int record = 3; record >= 0; --record) {
+    float u = float(copy.Next() * (1.0 / 4294967296.0));
+    EXPECT_FLOAT_EQ(At(record, 10), u < 1.0f ? u : 0.99999994f) << "record " << record;
+  }
 }
 
 TEST_F(ParticleSystemTest, MissingEffectFileLoadsNothing) {

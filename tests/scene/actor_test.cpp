@@ -8,6 +8,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/dcombo_file.h"
 #include "gfx/animated_texture.h"
 #include "gfx/particles/fx_sprite.h"
@@ -181,10 +182,47 @@ TEST_F(SceneTest, SceneLoadsItsSpecGroundAndActorsAndRunsTheirCommands) {
             "");
 }
 
+TEST_F(SceneTest, ALoadByNameEndsAnySideTrip) {
+  AdventureGameState& game = GetAdventureGameState();
+  game.SetValue("canreturnfromscene", 1);
+  game.SetValue("door", 1);
+  ASSERT_TRUE(scene.LoadSceneByName("room")) << AllLog();
+  EXPECT_EQ(game.GetValue("canreturnfromscene"), 0);
+  EXPECT_EQ(game.GetValue("door"), 1);
+}
+
 TEST_F(SceneTest, ScenePathsResolveAgainstTheSceneFolder) {
   EXPECT_EQ(scene.ResolvePath("./a/b.png"), "quest/room/a/b.png");
   EXPECT_EQ(scene.ResolvePath("b.png"), "quest/room/b.png");
   EXPECT_EQ(scene.ResolvePath("other/b.png"), "other/b.png");
+}
+
+// Sound channels that only count how often cached voice lines are dropped.
+class PurgeCounter final : public AdventureChannels {
+ public:
+  void PlaySFX(const std::string&, bool) override {}
+  void PlayVox(const std::string&, const std::string&) override {}
+  void PlayBGVox(const std::string&, const std::string&) override {}
+  void KillVox() override {}
+  void KillBGVox() override {}
+  void SetMusicScale(float) override {}
+  void PurgeVoiceCache() override { ++purges; }
+  bool IsMusicDone() override { return true; }
+  bool IsMusicTimeUp() override { return true; }
+  bool IsVoxDone() override { return true; }
+  bool IsVoxTimeUp() override { return true; }
+  bool IsBGVoxDone() override { return true; }
+  bool IsBGVoxTimeUp() override { return true; }
+  int purges = 0;
+};
+
+TEST_F(SceneTest, EveryLoadByNameDropsTheCachedVoiceLines) {
+  PurgeCounter channels;
+  SetAdventureChannels(&channels);
+  EXPECT_TRUE(scene.LoadSceneByName("room"));
+  EXPECT_FALSE(scene.LoadSceneByName("no_such_room"));
+  SetAdventureChannels(nullptr);
+  EXPECT_EQ(channels.purges, 2);
 }
 
 TEST_F(SceneTest, FacingNorthAWalkSouthTurnsClockwise100MsApartThenMoves) {

@@ -87,7 +87,7 @@ void WidgetFixture::SetUp() {
   platform::SetVirtualTime(100000);
   SetPlatformTimeBase(platform::TimeGetTime());
   TTexture::RegisterLoaders();
-  OpenDisplay(320, 240);
+  OpenDisplay(displayWidth_, displayHeight_);
   windowRenderer_ = std::make_unique<RendererForWindows>();
   SetWindowRenderer(windowRenderer_.get());
   manager_ = std::make_unique<TWindowManager>();

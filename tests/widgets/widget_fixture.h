@@ -55,6 +55,10 @@ class WidgetFixture : public GfxFixture {
   // of the layout type "Recorder".
   std::vector<std::string> messages_;
 
+  // The display's size; fixtures built on this one may change it before
+  // SetUp.
+  int displayWidth_ = 320, displayHeight_ = 240;
+
   std::unique_ptr<TWindowManager> manager_;
   std::unique_ptr<TWindowScript> script_;
   std::unique_ptr<TWindowRenderer> windowRenderer_;

@@ -104,6 +104,11 @@ class TButton : public TLayeredWindow,
   bool HasSound(int index) const { return index >= 0 && index < 3 && sounds_[index] != nullptr; }
   // Copies the picture's pixels as the hit mask; no picture: unchanged.
   void SetHitMask(const std::shared_ptr<TTexture>& texture);
+  // Drops the hit mask: the whole rectangle is the button again.
+  void ClearHitMask() {
+    hitMask_.clear();
+    maskWidth_ = maskHeight_ = 0;
+  }
   int MaskWidth() const { return maskWidth_; }
   int MaskHeight() const { return maskHeight_; }
 

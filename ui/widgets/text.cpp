@@ -143,6 +143,10 @@ void TText::TextPlacement(float& x, float& y) const {
     if (n < layout.lines.size()) offset += part * (layout.lines[n].height + padding_);
     y -= offset;
   }
+  float dx, dy;
+  BlockOffset(dx, dy);
+  x += dx;
+  y += dy;
   if (rotation_ != 0) {
     // The box turns about the origin: its top-left corner goes round it.
     float a = rotation_ * std::numbers::pi_v<float> / 180.0f, c = std::cos(a), s = std::sin(a);
@@ -150,6 +154,27 @@ void TText::TextPlacement(float& x, float& y) const {
     x = originX_ + dx * c - dy * s;
     y = originY_ + dx * s + dy * c;
   }
+}
+
+bool TText::TextBlockBounds(float& left, float& top, float& width, float& height) const {
+  if (!box_) return false;
+  const TTextLayout& layout = box_->Lines();
+  if (layout.lines.empty()) return false;
+  float minX = layout.lines.front().x, maxX = minX;
+  for (const TTextLine& line : layout.lines) {
+    minX = std::min(minX, line.x);
+    maxX = std::max(maxX, line.x + line.width);
+  }
+  float w = 0, h = 0;
+  box_->GetTextExtent(w, h);
+  // The box puts the block down by its vertical alignment, in whole pixels.
+  float free = static_cast<float>(Height()) - h;
+  float down = (alignment_ & kVAlignBottom) ? std::round(free) : (alignment_ & kVAlignCenter) ? std::round(free / 2) : 0;
+  left = minX;
+  top = static_cast<float>(padding_) + down;
+  width = maxX - minX;
+  height = h;
+  return true;
 }
 
 void TText::Draw() {

@@ -51,6 +51,16 @@ class TText : public TWindow, public TLabelled {
   void SetLabel(const std::string& text) override { SetText(text); }
 
  protected:
+  // How far the text block moves inside the window (window pixels), added
+  // before rotation; none for a plain text window.
+  virtual void BlockOffset(float& dx, float& dy) const {
+    dx = 0;
+    dy = 0;
+  }
+  // The laid-out text's bounds in window pixels before any block offset,
+  // scroll or rotation; false without text.
+  bool TextBlockBounds(float& left, float& top, float& width, float& height) const;
+  float Rotation() const { return rotation_; }
   const std::string& Face() const { return face_; }
   int Alignment() const { return alignment_; }
   uint32_t TextColor() const { return argb_; }

@@ -219,6 +219,37 @@ def lamp():
     write_png("lamp.png", c.w, c.h, c.p)
 
 
+def flower(is_open):
+    """A flower in a pot, 64 × 80, standing on (32, 78): a closed bud, or
+    open with its petals round a yellow heart."""
+    c = Canvas(64, 80)
+    c.polygon([(16, 58), (48, 58), (43, 79), (21, 79)], (170, 90, 50, 255))  # the pot
+    c.rect(14, 55, 50, 60, (190, 105, 60, 255))  # its rim
+    c.rect(31, 24, 33, 56, (60, 140, 60, 255))  # the stem
+    c.ellipse(24, 44, 7, 3, (70, 160, 70, 255))  # leaves
+    c.ellipse(40, 38, 7, 3, (70, 160, 70, 255))
+    if is_open:
+        for k in range(8):
+            a = k * math.pi / 4
+            c.ellipse(32 + 11 * math.cos(a), 20 + 11 * math.sin(a), 7, 7, (235, 90, 150, 255))
+        c.ellipse(32, 20, 7, 7, (250, 215, 60, 255))
+    else:
+        c.ellipse(32, 20, 6, 10, (200, 80, 130, 255))
+        c.polygon([(26, 24), (38, 24), (32, 32)], (70, 160, 70, 255))  # the green cup
+    write_png("flower_open.png" if is_open else "flower_bud.png", c.w, c.h, c.p)
+
+
+def ripple():
+    """Two rings on the water, 96 × 36, centred."""
+    c = Canvas(96, 36)
+    for rx, ry, a in ((46, 16, 255), (30, 10, 220)):
+        for k in range(240):
+            t = k * 2 * math.pi / 240
+            for d in (0, 1, 2):
+                c.put(int(48 + (rx - d) * math.cos(t)), int(18 + (ry - d) * math.sin(t)), (225, 240, 255, a))
+    write_png("ripple.png", c.w, c.h, c.p)
+
+
 def lamp_glow():
     # The lamp's light for its particle effect (lamp_glow.lua): a 64 x 64
     # soft round glow, white (each particle tints it), alpha falling off
@@ -282,6 +313,14 @@ def lamp_zone():
         f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))
 
 
+def flower_zone():
+    # In the flower picture's pixels (it stands on (32, 78)): pot and bloom;
+    # "walkto" to the left of the pot, "lookat" at the bloom.
+    vertices = [(8, 4), (56, 4), (56, 80), (8, 80), (-10, 96), (32, 20)]
+    with open("flower_zone.dcombo", "wb") as f:
+        f.write(dcombo(vertices, [(4, "walkto"), (5, "lookat")], [(0, 1, 2, -1), (0, 2, 3, -1)], []))
+
+
 if __name__ == "__main__":
     sheet_and_description()
     floor()
@@ -289,3 +328,7 @@ if __name__ == "__main__":
     lamp_glow()
     ground()
     lamp_zone()
+    flower(False)
+    flower(True)
+    ripple()
+    flower_zone()

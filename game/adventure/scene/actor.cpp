@@ -101,6 +101,7 @@ tGirl::~tGirl() {
   // Release the zone, the particle effects, the sprites, the procedure and
   // the script binding.
   zone.reset();
+  RemoveSpeechSprites();
   ReleaseParty();
   DetachSprites();
   if (animSprite) animSprite->Die();
@@ -122,13 +123,17 @@ void tGirl::Update(uint32_t nowMs) {
   ++frameCounter;
   CheckWait();
   if (expired) return;
-  if (speechEnd && frameCounter >= speechEnd) speechEnd = 0;
+  if (speechEnd && frameCounter >= speechEnd) {
+    speechEnd = 0;
+    SayRaw("", 0);
+  }
   if (mode == kModeStatic)
     step = {0, 0};
   else
     ComputeStep();
   Turn(nowMs);
   Move();
+  PlaceSpeech();
   AdvanceParty();
 }
 
@@ -490,10 +495,7 @@ void tGirl::PlaceSprites() {
   }
   PlaceParty();
   UpdateZoneTransform();
-}
-
-void tGirl::ReloadTextures() {
-  DebugTrace("tGirl[%s]::ReloadTextures() m_bTextImage %d m_sprRenderedText %d m_sprText %d\n", name, 0, 0, 0);
+  PlaceSpeech();
 }
 
 int tGirl::Spawn(lua_State* L) {
@@ -579,6 +581,7 @@ void RegisterActorMethods(lua_State* L) {
   RegisterObjectMethod(L, "StartProc", &tGirl::StartProc);
   RegisterObjectMethod(L, "Signal", &tGirl::Signal);
   RegisterObjectMethod(L, "Expire", &tGirl::Expire);
+  RegisterSpeechMethods(L);
 }
 
 const ClassRecord tGirl::kClassRecord = {"tGirl", &tGirl::Create, &RegisterActorMethods, &baseObj::kClassRecord};

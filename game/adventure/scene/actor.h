@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/adventure/base_obj.h"
+#include "game/adventure/scene/actor_speech.h"
 #include "gfx/geometry.h"
 
 class TSprite;
@@ -26,6 +27,7 @@ class TAnimatedSprite;
 class TFxSprite;
 class TLuaParticleSystem;
 class TEmitterVector;
+class TTextSprite;
 class tMesh;
 class tScene;
 
@@ -105,13 +107,51 @@ class tGirl : public baseObj {
 
   // ---- Procedures (actor_procedure.cpp) ----
   // Starts the function at `fn` of `L` (with the actor table as argument).
+  // `L` must be the scene's state or one of its threads.
   void StartProcedure(lua_State* L, int fn);
-  void Resume(int nargs);
+  // Resumes the procedure with the `nargs` values on top of its thread.
+  // A failure is reported (with the file and line of the script running on
+  // `caller`, when given) and expires the actor; what a procedure yields
+  // becomes its wait list; results of a thread that stopped being the
+  // procedure meanwhile are dropped.
+  void Resume(int nargs, lua_State* caller = nullptr);
+  // Reads the wait list from position `first` of `thread`.
   void ReadWaitList(lua_State* thread, int first);
+  // The first resume reason whose wait has ended, in the tested order;
+  // kResumeNone when none has.
+  int FiredReason() const;
+  // Resumes a waiting procedure whose wait has ended (at most once).
   void CheckWait();
   // A click on the scene at screen point `screen` (world = screen + camera).
   void OnSceneClick(TVec2 screen, TVec2 world);
+  // A mouse release at screen point `screen`.
+  void OnSceneRelease(TVec2 screen);
+  // Reaching the actor named by the target name.
   void Arrive();
+  // Tells the actor that the mouse started (true) or stopped pointing at it.
+  void PointedAt(bool starts);
+  // The name of the actor's table ("name"), else the stored name.
+  std::string TableName() const;
+
+  // ---- Speech (actor_speech.cpp) ----
+  void SetSaySpec(TSaySpecArg spec);
+  void ModifySaySpec(TSaySpecArg spec);
+  // Looks the line up, plays its voice (unless AFLAG_NO_VOX) and shows it;
+  // an empty key ends the speech.
+  void Say(std::string key, int32_t duration);
+  void SayRaw(std::string text, int32_t duration) { SayRawEx(std::move(text), duration, false); }
+  void SayRawBG(std::string text, int32_t duration) { SayRawEx(std::move(text), duration, true); }
+  void SayRawEx(std::string text, int32_t duration, bool background);
+  void StopMouth();
+  void EndSpeech();
+  void TextToImage(int32_t padW, int32_t padH);
+  void AltTextToImage();
+  // Places the text and bubble for the actor's current position (each
+  // update and before each draw).
+  void PlaceSpeech();
+  // Cheat-mode drawing of the text box and mouth line (debug flag 'v').
+  void DrawSpeechDebug(TVec2 origin);
+  void RemoveSpeechSprites();
 
   // ---- Particle effect (actor_party.cpp) ----
   // Advances the effect and the container by one update (16 ms), the
@@ -154,6 +194,8 @@ class tGirl : public baseObj {
   void LoadPartyContainer(std::string file);
   void DumpParty();
   bool IsPartyDone();
+  // No effect, or one that has finished and has no particle left.
+  bool PartyFinished() const;
   void SetWalkSpeed(float s) { walkSpeed = s < 0 ? 0 : s; }
   float GetWalkSpeed() { return walkSpeed * SceneScaleAtY(); }
   void SetTint(TColor c) { tint = c; }
@@ -270,6 +312,9 @@ class tGirl : public baseObj {
   std::shared_ptr<TSprite> partySprite;
   std::shared_ptr<TFxSprite> partyContainer;
 
+  TSaySpec saySpec = TSaySpec::NewActor();
+  TActorSpeech speech;
+
   // The name of the animation last started and whether it was mirrored
   // (diagnostics and tests).
   std::string playing;
@@ -278,6 +323,23 @@ class tGirl : public baseObj {
 
  private:
   int FlagMethod(lua_State* L, const char* what, int op);
+  // The state that keeps the actor's handles: the scene's own state.
+  lua_State* HomeState(lua_State* fallback) const;
+  // One more reference to the procedure's thread, for as long as the engine
+  // runs code on it; null without a procedure.
+  std::unique_ptr<zvLuaObj> HoldThread() const;
+  // Where the callbacks that run "on the procedure thread" run: the thread,
+  // or the scene's state when the actor never had a procedure.
+  lua_State* CallbackState() const;
+  // Calls `object`'s callback `field` on `L` with (this, object), protected;
+  // its numeric answer (0 without one).
+  int CallObjectCallback(lua_State* L, tGirl* object, const char* field, const char* title);
+  // The same on the procedure thread, with the item name first when given.
+  int CallOnThread(tGirl* object, const char* field, const char* title, const std::string* item);
+  std::shared_ptr<TTextSprite> MakeSpeechText(float width, float height, const std::string& text) const;
+  int ChooseBubble(const std::string& text) const;
+  TSprite* SpeechParent() const;
+  bool RenderTextImage(int padW, int padH, bool reuseTarget);
 };
 
 void RegisterActorMethods(lua_State* L);

@@ -134,7 +134,9 @@ void tGirl::ReleaseParty() {
   }
 }
 
-bool tGirl::IsPartyDone() { return !party || (party->IsDone() && party->ParticleCount() == 0); }
+bool tGirl::PartyFinished() const { return !party || (party->IsDone() && party->ParticleCount() == 0); }
+
+bool tGirl::IsPartyDone() { return PartyFinished(); }
 
 void tGirl::AdvanceParty() {
   float s = SceneScaleAtY();

@@ -8,7 +8,9 @@
 #include "app/platform_data.h"
 #include "app/platform_event.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/scene/trl_task.h"
 #include "gfx/device_restore.h"
@@ -35,7 +37,11 @@ TGame::TGame() : scene_(std::make_unique<tScene>()) {
   restoreListener_ = AddDeviceRestoreListener([this] { OnDeviceRestored(); });
 }
 
-TGame::~TGame() { RemoveDeviceRestoreListener(restoreListener_); }
+TGame::~TGame() {
+  RemoveDeviceRestoreListener(restoreListener_);
+  // Screens outside the game show the ordinary pointer again.
+  if (TCursorList::Get().Has("cursor")) TCursorList::Get().Activate("cursor");
+}
 
 void TGame::OnDeviceRestored() {
   TTaskList* list = taskList_;
@@ -55,7 +61,17 @@ void TGame::Init(const TWindowStyle& style) {
   std::string scene = style.GetString("scene", "");
   if (!scene.empty()) {
     DebugTrace("TGame: loading scene %s\n", scene);
-    if (!scene_->LoadSceneByName(scene)) DebugTrace("TGame: scene %s did not load\n", scene);
+    if (!scene_->LoadSceneByName(scene)) {
+      DebugTrace("TGame: scene %s did not load\n", scene);
+      return;
+    }
+    // Entering a scene other than the game's current one moves the game
+    // there, as a chain does: the scene is recorded and the game saved.
+    AdventureGameState& game = GetAdventureGameState();
+    if (game.GetScene() != scene) {
+      game.SetScene(scene, true);
+      game.SaveCurrent();
+    }
   }
 }
 
@@ -77,6 +93,7 @@ void TGame::Tick(uint32_t now) {
 void TGame::Step(uint32_t now) {
   ++frames_;
   scene_->Update(now);
+  scene_->UpdateCursor();
 }
 
 bool TGame::OnTimer() {

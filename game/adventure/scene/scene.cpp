@@ -5,10 +5,14 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/play_metrics.h"
 #include "game/adventure/scene/actor.h"
+#include "game/adventure/scene/cursor_list.h"
+#include "game/adventure/scene/large_image.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/renderer.h"
@@ -34,6 +38,7 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+void (*gSceneStateHook)(lua_State*) = nullptr;
 
 std::string FieldString(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
@@ -42,18 +47,9 @@ std::string FieldString(lua_State* L, int table, int index) {
   return s;
 }
 
-}  // namespace
-
-void ReloadSceneList() {
-  gSceneListRead = true;
-  auto& list = SceneListStore();
-  list.clear();
-  TScript script;
-  if (!script.RunFile("quest/scenelist.lua")) {
-    DebugTrace("RunScript failed\n");
-    return;
-  }
-  lua_State* L = script.GetState();
+// The "scenelist" entries: a text names a scene in "quest/", a table gives
+// label, folder and scene.
+void ReadSceneEntries(lua_State* L, std::vector<SceneListEntry>& list) {
   lua_getglobal(L, "scenelist");
   if (!lua_istable(L, -1)) {
     DebugTrace("scenelist wasn't a table\n");
@@ -75,6 +71,53 @@ void ReloadSceneList() {
     }
     lua_pop(L, 1);
   }
+  lua_pop(L, 1);
+}
+
+// The "cursorlist" entries: name, picture base, hot-spot x and y.
+void ReadCursorList(lua_State* L) {
+  lua_getglobal(L, "cursorlist");
+  if (!lua_istable(L, -1)) {
+    DebugTrace("No cursorlist table\n");
+    lua_pop(L, 1);
+    return;
+  }
+  int t = lua_gettop(L);
+  for (int i = 1;; ++i) {
+    lua_rawgeti(L, t, i);
+    if (!lua_istable(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    int e = lua_gettop(L);
+    std::string base = FieldString(L, e, 2);
+    lua_rawgeti(L, e, 3);
+    int hotX = ToInteger(L, -1);
+    lua_rawgeti(L, e, 4);
+    int hotY = ToInteger(L, -1);
+    TCursorList::Get().Register(FieldString(L, e, 1), base + ".sw", base + ".hw", hotX, hotY);
+    lua_settop(L, e - 1);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+void SetSceneStateHook(void (*hook)(lua_State*)) { gSceneStateHook = hook; }
+
+void ReloadSceneList() {
+  gSceneListRead = true;
+  auto& list = SceneListStore();
+  list.clear();
+  TCursorList::Get().Clear();
+  TScript script;
+  if (!script.RunFile("quest/scenelist.lua")) {
+    DebugTrace("RunScript failed\n");
+    return;
+  }
+  lua_State* L = script.GetState();
+  ReadSceneEntries(L, list);
+  ReadCursorList(L);
   lua_settop(L, 0);
 }
 
@@ -94,6 +137,8 @@ tScene::~tScene() {
 }
 
 tScene* tScene::Main() { return gMainScene; }
+
+tScene* tScene::Current() { return gMainScene; }
 
 void tScene::Reset() {
   mode_ = kModeNone;
@@ -125,6 +170,9 @@ void tScene::Reset() {
   bounds_ = TRect{};
   boundsSet_ = false;
   orderDirty_ = false;
+  fadeColor_ = fadeTarget_ = TColor{0, 0, 0, 0};
+  choiceMade_ = false;
+  bgAborted_ = false;
 }
 
 std::string tScene::ResolvePath(const std::string& path) const {
@@ -149,6 +197,8 @@ void tScene::DiagnosticLoad(const std::string& file) {
 }
 
 bool tScene::LoadSceneByName(const std::string& sceneName) {
+  // Recorded lines of the scene before are not needed any more.
+  GetAdventureChannels().PurgeVoiceCache();
   Reset();
   name_ = sceneName;
   folder_ = "quest/";
@@ -161,6 +211,8 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  // A scene entered by name is no side trip: there is nothing to return to.
+  GetAdventureGameState().SetValue("canreturnfromscene", 0);
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
@@ -171,6 +223,7 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   script_ = std::make_unique<TScript>();
   L_ = script_->GetState();
   RegisterGameBindings(L_);
+  if (gSceneStateHook) gSceneStateHook(L_);
   if (!script_->RunFile("quest/shared.lua")) {
     DebugTrace("SHARED.LUA failed\n");
     DiagnosticLoad("quest/shared.lua");
@@ -306,33 +359,31 @@ std::shared_ptr<TAnimatedTexture> tScene::FindAtlasImage(const std::string& imag
 void tScene::AddBackground(const std::string& image, int depth, int blend) {
   if (depth == -2) depth = 0;
   if (depth == -1) depth = 600;
-  std::shared_ptr<TSprite> sprite;
-  TRect rect{};
   int frame = -1;
-  if (auto atlas = FindAtlasImage(image, frame)) {
-    auto anim = std::make_shared<TAnimatedSprite>(depth);
-    anim->SetDrawable(atlas);
-    anim->SetCurrentFrame(frame);
-    TRect f = atlas->FrameBounds(frame);
-    rect = TRect{0, 0, f.Width(), f.Height()};
-    anim->SetPosition(float(-f.left), float(-f.top));
-    sprite = anim;
-  } else {
-    std::string file = ResolvePath(image);
-    std::shared_ptr<TTexture> texture = BestTextureRef(file);
-    if (!texture) {
-      DebugTrace("tScene::AddBackground(%s) failed\n", file);
-      return;
-    }
-    sprite = std::make_shared<TSprite>(depth);
-    sprite->SetDrawable(texture);
-    sprite->SetCenter(0, 0);
-    rect = TRect{0, 0, int32_t(texture->GetWidth()), int32_t(texture->GetHeight())};
-    backgrounds_.push_back({file, sprite});
+  std::shared_ptr<TAnimatedTexture> atlas = FindAtlasImage(image, frame);
+  if (!atlas) {
+    // Not in an atlas: the picture file, cut into tiles when it is large.
+    auto picture = std::make_unique<tLargeImage>();
+    picture->SetBlend(blend);
+    if (!picture->Load(ResolvePath(image), depth)) return;
+    picture->AttachTo(*world_);
+    world_->SortChildren();
+    AddToBounds(TRect{0, 0, picture->Width(), picture->Height()});
+    backgrounds_.push_back(std::move(picture));
+    return;
   }
+  auto sprite = std::make_shared<TAnimatedSprite>(depth);
+  sprite->SetDrawable(atlas);
+  sprite->SetCurrentFrame(frame);
+  TRect f = atlas->FrameBounds(frame);
+  sprite->SetPosition(float(-f.left), float(-f.top));
   sprite->SetBlendMode(blend);
   world_->AddChild(sprite);
   world_->SortChildren();
+  AddToBounds(TRect{0, 0, f.Width(), f.Height()});
+}
+
+void tScene::AddToBounds(const TRect& rect) {
   if (!boundsSet_) {
     bounds_ = rect;
     boundsSet_ = true;
@@ -493,9 +544,8 @@ tGirl* tScene::HitTest(TVec2 screen) const {
     for (const auto& a : actors_) {
       bool fixed = (a->flags & AFLAG_FIXED_SCREEN) != 0;
       if (fixed != (pass == 0) || !a->zone) continue;
-      // Zones for inventory use only count while an item is in use; the
-      // inventory does not exist yet, so no item ever is.
-      if (a->flags & AFLAG_HALO_FOR_USE_ONLY) continue;
+      // Zones for inventory use only count while an item is in use.
+      if ((a->flags & AFLAG_HALO_FOR_USE_ONLY) && GetAdventureGameState().ItemInUse().empty()) continue;
       if (a->ZoneHit(fixed ? screen : world)) return a.get();
     }
   return nullptr;
@@ -505,6 +555,61 @@ bool tScene::AnyFollowingClicks() const {
   for (const auto& a : actors_)
     if (a->mode == kModeFollowClicks) return true;
   return false;
+}
+
+bool tScene::AnyWaitingForClick() const {
+  for (const auto& a : actors_)
+    if (a->waitMask & (1u << kOnClick)) {
+      DebugTrace("AnyWaitingForClick says [%s] wanted that click\n", a->name);
+      return true;
+    }
+  DebugTrace("AnyWaitingForClick didn't find anybody who wanted that click\n");
+  return false;
+}
+
+bool tScene::FadeDone() const {
+  return fadeColor_.r == fadeTarget_.r && fadeColor_.g == fadeTarget_.g && fadeColor_.b == fadeTarget_.b &&
+         fadeColor_.a == fadeTarget_.a;
+}
+
+bool tScene::IsBGConversationAborted() {
+  if (bgAborted_) DebugTrace("NOTICE that tScene::IsBGConversationAborted() returns true\n");
+  return bgAborted_;
+}
+
+void tScene::AbortBGConversation(bool aborted) {
+  DebugTrace("tScene::AbortBGConversation(%d)\n", aborted ? 1 : 0);
+  bgAborted_ = aborted;
+}
+
+std::string tScene::ChooseCursor() const {
+  std::string item = GetAdventureGameState().ItemInUseCursor();
+  bool active;
+  switch (mode_) {
+    case kModeCutscene:
+      active = false;
+      break;
+    case kModeDialog:
+      active = true;
+      break;
+    case kModeNone:
+    case kModeFollowClicks:
+    case kModeStatic:
+      active = AnyFollowingClicks();
+      break;
+    default:
+      return "";  // another mode leaves the cursor as it is
+  }
+  if (!active) return item.empty() ? "cursor_inactive" : item;
+  std::string pointing = pointed_ ? pointed_->pointCursor : std::string();
+  if (!item.empty()) return pointing.empty() ? item : pointing;
+  if (!pointed_ || mode_ == kModeDialog) return "cursor";
+  return pointing.empty() ? "cursor_object" : pointing;
+}
+
+void tScene::UpdateCursor() {
+  std::string name = ChooseCursor();
+  if (!name.empty()) TCursorList::Get().Activate(name);
 }
 
 float tScene::ComputeRoomScale(float y) const {
@@ -518,6 +623,11 @@ float tScene::ComputeRoomScale(float y) const {
   float v = roomS0_ + (roomS1_ - roomS0_) * t;
   float lo = std::min(roomS0_, roomS1_), hi = std::max(roomS0_, roomS1_);
   return std::clamp(v, lo, hi);
+}
+
+TRect tScene::ScreenRect() const {
+  auto px = [](float v) { return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.0f); };
+  return {px(screenPos_.x), px(screenPos_.y), px(screenPos_.x + screenSize_.x), px(screenPos_.y + screenSize_.y)};
 }
 
 void tScene::SetRoomScale(float y0, float y1, float s0, float s1) {
@@ -599,24 +709,39 @@ void tScene::Update(uint32_t nowMs) {
   if (TakePointingRefresh()) OnMouseMove(cursor_);
 }
 
+bool tScene::HasActor(const tGirl* actor) const {
+  return std::any_of(actors_.begin(), actors_.end(), [actor](const auto& p) { return p.get() == actor; });
+}
+
 void tScene::OnMouseMove(TVec2 screen) {
   cursor_ = screen;
   SortActors();
-  pointed_ = HitTest(screen);
+  tGirl* now = HitTest(screen);
+  if (now == pointed_) return;
+  // The previous actor hears first that it is no longer pointed at.
+  tGirl* before = pointed_;
+  pointed_ = now;
+  if (before && HasActor(before)) before->PointedAt(false);
+  if (now && HasActor(now) && pointed_ == now) now->PointedAt(true);
+}
+
+void tScene::ForEachActor(const std::function<void(tGirl*)>& fn) {
+  // A callback may spawn actors: walk a snapshot of the list, skipping any
+  // actor that went meanwhile.
+  std::vector<tGirl*> list;
+  for (const auto& a : actors_) list.push_back(a.get());
+  for (tGirl* a : list)
+    if (HasActor(a)) fn(a);
 }
 
 void tScene::OnMouseDown(TVec2 screen) {
   mouseDown_ = true;
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
+  CountMetric("TotalClicks");
   SortActors();
-  // A click may spawn or remove actors: walk a snapshot of the list.
-  std::vector<tGirl*> list;
-  for (const auto& a : actors_) list.push_back(a.get());
-  for (tGirl* a : list) {
-    bool alive = std::any_of(actors_.begin(), actors_.end(), [a](const auto& p) { return p.get() == a; });
-    if (alive) a->OnSceneClick(screen, clickWorld_);
-  }
+  TVec2 world = clickWorld_;
+  ForEachActor([&](tGirl* a) { a->OnSceneClick(screen, world); });
 }
 
 void tScene::OnMouseUp(TVec2 screen) {
@@ -624,6 +749,7 @@ void tScene::OnMouseUp(TVec2 screen) {
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
   SortActors();
+  ForEachActor([&](tGirl* a) { a->OnSceneRelease(screen); });
 }
 
 void tScene::OnKey(int code) {
@@ -640,8 +766,11 @@ void tScene::OnKey(int code) {
 }
 
 void tScene::ReloadTextures() {
-  for (Background& b : backgrounds_)
-    if (auto texture = BestTextureRef(b.file)) b.sprite->SetDrawable(texture);
+  for (const auto& picture : backgrounds_)
+    if (picture->Build()) {
+      picture->AttachTo(*world_);
+      world_->SortChildren();
+    }
   for (const auto& a : actors_) a->ReloadTextures();
 }
 
@@ -697,6 +826,8 @@ void tScene::Draw(TVec2 origin) {
   // over the layers (those above the HUD come with the over-HUD layer).
   for (const auto& a : actors_)
     if (a->depthMode != kDepthOverHud) a->DrawParty(origin);
+  if (cheat && DebugFlag('v'))
+    for (const auto& a : actors_) a->DrawSpeechDebug(origin);
 }
 
 void tScene::DrawOverHud(TVec2 origin) {
@@ -754,6 +885,18 @@ void tScene::DrawZoneOverlay() {
       }
   }
   DrawLines(lines, 0xFF40C0FFu);
+  // A cross at each walk-to point.
+  lines.clear();
+  for (const auto& a : actors_) {
+    TVec2 w;
+    if (!a->ZonePoint("walkto", w)) continue;
+    TVec2 c{origin_.x - camera_.x + w.x, origin_.y - camera_.y + w.y};
+    lines.push_back({c.x - 5, c.y - 5});
+    lines.push_back({c.x + 5, c.y + 5});
+    lines.push_back({c.x - 5, c.y + 5});
+    lines.push_back({c.x + 5, c.y - 5});
+  }
+  DrawLines(lines, 0xFFFFFFFFu);
 }
 
 // ---- Class records ----
@@ -776,6 +919,8 @@ void RegisterSceneMethods(lua_State* L) {
   RegisterObjectMethod(L, "GetClickedAtWorld", &tScene::GetClickedAtWorld);
   RegisterObjectMethod(L, "GetClickedAtScreen", &tScene::GetClickedAtScreen);
   RegisterObjectMethod(L, "GetCursorPos", &tScene::GetCursorPos);
+  RegisterObjectMethod(L, "IsBGConversationAborted", &tScene::IsBGConversationAborted);
+  RegisterObjectMethod(L, "AbortBGConversation", &tScene::AbortBGConversation);
   RegisterObjectMethod(L, "SetScreenSize", &tScene::SetScreenSize);
   RegisterObjectMethod(L, "SetScreenPosition", &tScene::SetScreenPosition);
 }
@@ -784,7 +929,17 @@ void RegisterSceneMethods(lua_State* L) {
 
 const ClassRecord tScene::kClassRecord = {"tScene", nullptr, &RegisterSceneMethods, &baseObj::kClassRecord};
 
+namespace {
+
+const std::string* CurrentSceneName() {
+  tScene* current = tScene::Current();
+  return current ? &current->Name() : nullptr;
+}
+
+}  // namespace
+
 void RegisterSceneClasses() {
+  SetPlayMetricsSceneSource(&CurrentSceneName);
   // tGirl stands before tMesh in the registration order, tScene after it.
   AddClassRecord(&tGirl::kClassRecord, &tMesh::kClassRecord);
   AddClassRecord(&tScene::kClassRecord, &baseObj::kClassRecord);

@@ -9,6 +9,7 @@
 // The game screen steps the scene (Update, every 16 ms of game time), draws
 // it and hands it mouse and key input. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "gfx/geometry.h"
 
 class TSprite;
+class tLargeImage;
 class TAnimatedTexture;
 class tGirl;
 class TScript;
@@ -30,6 +32,10 @@ struct SceneListEntry {
   std::string scene;
   std::string folder;
 };
+// Runs on every scene's script state right after the game bindings are
+// registered, before any scene script; null for none. Tools and the fuzzer
+// set the interpreter's limits there.
+void SetSceneStateHook(void (*hook)(lua_State*));
 // Reads "quest/scenelist.lua" (once; ReloadSceneList reads it again).
 const std::vector<SceneListEntry>& SceneList();
 void ReloadSceneList();
@@ -43,6 +49,9 @@ class tScene : public baseObj {
 
   // The main scene: the one the game screen hosts (null when none).
   static tScene* Main();
+  // The scene that takes input and runs procedures' scene waits: the
+  // sub-scene while one is open (none exists yet), else the main scene.
+  static tScene* Current();
 
   // Loads scene `name` into this object (resetting what it held). False,
   // with the log lines of the failing step, when the scene cannot run; the
@@ -76,6 +85,7 @@ class tScene : public baseObj {
   // others at the world point), or null.
   tGirl* HitTest(TVec2 screen) const;
   void SortActors();
+  bool HasActor(const tGirl* actor) const;
 
   float ComputeRoomScale(float y) const;
   void SetCameraPosition(TVec2 p);
@@ -88,8 +98,28 @@ class tScene : public baseObj {
   const std::string& Name() const { return name_; }
   const std::string& Folder() const { return folder_; }
   TRect Bounds() const { return bounds_; }
+  // The scene's rectangle on the screen (screen position and size).
+  TRect ScreenRect() const;
+  TSprite* WorldLayer() const { return world_.get(); }
+  TSprite* ScreenLayer() const { return screen_.get(); }
   bool AnyFollowingClicks() const;
+  // True when some actor's procedure waits for ON_CLICK; logs the first
+  // such actor (or that there is none).
+  bool AnyWaitingForClick() const;
+  // The cursor for the scene's mode, the pointed actor and the item in use,
+  // activated in the cursor list; "" from ChooseCursor leaves it unchanged.
+  std::string ChooseCursor() const;
+  void UpdateCursor();
   bool MouseDown() const { return mouseDown_; }
+  // What procedures wait for besides the actors: the fade colour reaching
+  // its target, a choice made in the choice window, the background
+  // conversation aborted. The fade steps and the choice window set these.
+  bool FadeDone() const;
+  void SetFadeColorNow(TColor c) { fadeColor_ = c; }
+  void SetFadeTargetColor(TColor c) { fadeTarget_ = c; }
+  bool ChoiceMade() const { return choiceMade_; }
+  void SetChoiceMade(bool made) { choiceMade_ = made; }
+  bool BGConversationAborted() const { return bgAborted_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
   // Re-creates images after the display device was lost: background
@@ -116,11 +146,17 @@ class tScene : public baseObj {
   TVec2 GetClickedAtWorld() { return clickWorld_; }
   TVec2 GetClickedAtScreen() { return clickScreen_; }
   TVec2 GetCursorPos() { return cursor_; }
+  bool IsBGConversationAborted();
+  void AbortBGConversation(bool aborted);
   void SetScreenSize(TVec2 s) { screenSize_ = s; }
   void SetScreenPosition(TVec2 p) { screenPos_ = p; }
 
  private:
+  // Runs `fn` for each actor in list order; actors spawned meanwhile wait
+  // for the next time, actors removed meanwhile are skipped.
+  void ForEachActor(const std::function<void(tGirl*)>& fn);
   void AddBackground(const std::string& image, int depth, int blend);
+  void AddToBounds(const TRect& rect);
   void LoadBackgrounds(lua_State* L, int spec);
   void DiagnosticLoad(const std::string& file);
   bool RunScriptFile(const std::string& file);
@@ -138,11 +174,8 @@ class tScene : public baseObj {
   tMesh ground_;
   std::vector<std::shared_ptr<TAnimatedTexture>> atlases_;
   std::shared_ptr<TSprite> world_, screen_, overHud_;
-  struct Background {
-    std::string file;
-    std::shared_ptr<TSprite> sprite;
-  };
-  std::vector<Background> backgrounds_;
+  // Background pictures not found in an atlas, in load order.
+  std::vector<std::unique_ptr<tLargeImage>> backgrounds_;
   std::vector<std::unique_ptr<tGirl>> actors_;
   tGirl* mainActor_ = nullptr;
   tGirl* pointed_ = nullptr;
@@ -157,6 +190,10 @@ class tScene : public baseObj {
   bool orderDirty_ = false;
   bool mouseDown_ = false;
   TVec2 clickWorld_, clickScreen_, cursor_;
+  TColor fadeColor_{0, 0, 0, 0};
+  TColor fadeTarget_{0, 0, 0, 0};
+  bool choiceMade_ = false;
+  bool bgAborted_ = false;
 };
 
 // Registers the scene-layer classes (tGirl, tScene) with the game-object

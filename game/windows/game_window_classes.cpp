@@ -1,0 +1,36 @@
+#include "game/windows/game_window_classes.h"
+
+#include "game/adventure/debug_trace.h"
+#include "game/adventure/scene/game_window.h"
+#include "game/windows/atlas_image.h"
+#include "game/windows/dialog.h"
+#include "game/windows/diary.h"
+#include "game/windows/intercept.h"
+#include "game/windows/menu_sprite.h"
+#include "game/windows/overhud.h"
+#include "game/windows/transition_window.h"
+#include "game/windows/zv_window.h"
+#include "ui/window_script.h"
+
+void RegisterGameWindowTypes(TWindowScript& script) {
+  RegisterGameWindowCreators(script);
+  script.RegisterCreator("zvWindow", &zvWindow::Create);
+  script.RegisterCreator("zvModalWindow", &zvModalWindow::Create);
+  script.RegisterCreator("tZVButton", &tZVButton::Create);
+  script.RegisterCreator("tIntercept", &tIntercept::Create);
+  script.RegisterCreator("TOverhud", &TOverhud::Create);
+  script.RegisterCreator("tTransitionWindow", &tTransitionWindow::Create);
+  script.RegisterCreator("tAnimatedWindow", &tAnimatedWindow::Create);
+  script.RegisterCreator("tAtlasImage", &tAtlasImage::Create);
+  script.RegisterCreator("tMenuSprite", &tMenuSprite::Create);
+  script.RegisterCreator("TDialog", &TDialog::Create);
+}
+
+GameWindowClasses::GameWindowClasses(TWindowScript& script) {
+  RegisterGameWindowTypes(script);
+  RegisterDiaryClass();
+  RegisterGamePushModal(script.GetState());
+  errorBox_ = InstallScriptErrorBox();
+}
+
+GameWindowClasses::~GameWindowClasses() = default;
