@@ -129,8 +129,8 @@ class SceneTest : public ::testing::Test, public LogAndMemoryFiles {
   std::vector<float> NewestParticle(tGirl* actor) {
     const TParticleCollection& pool = actor->party->Pool();
     if (pool.FirstLive() < 0) return {};
-    const float* r = pool.Record(pool.FirstLive());
-    return {r[0], r[1], r[2], r[3]};
+    int i = pool.FirstLive();
+    return {pool.Get(i, 0), pool.Get(i, 1), pool.Get(i, 2), pool.Get(i, 3)};
   }
   double PartyGlobal(tGirl* actor, const char* name) {
     lua_State* L = actor->party->GetState();
