@@ -629,6 +629,11 @@ TEST_F(WalkDemoScene, LoadsAndTheHeroineStandsAnimated) {
   tGirl* lamp = scene.FindActor("lamp");
   ASSERT_NE(lamp, nullptr);
   EXPECT_EQ(lamp->depthValue, 330);
+  // The compass stands in the screen's corner, in the screen layer.
+  tGirl* compass = scene.FindActor("compass");
+  ASSERT_NE(compass, nullptr);
+  EXPECT_EQ(compass->layer, scene.LayerFor(kDepthFixed, AFLAG_FIXED_SCREEN));
+  EXPECT_NE(compass->layer, scene.LayerFor(kDepthFixed, 0));
   // The zone covers the post and the lantern; its walk-to point lies just
   // in front of the foot.
   lamp->UpdateZoneTransform();

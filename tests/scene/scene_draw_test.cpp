@@ -2,6 +2,7 @@
 // display device, and an actor's still image mapped onto its polygon.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "app/task_list.h"
@@ -38,16 +39,37 @@ class SceneDrawTest : public GfxFixture {
                                                       return q[(y / 8) * 2 + x / 8];
                                                     }),
                                              16, 16, true));
+    // The HUD pieces: a 4 × 4 white "dot" and an 8 × 4 grey "dash"; the
+    // room's own atlas has a black "dot" of its own and a green "leaf".
+    WriteAsset("quest/hud/pieces.png", MakePng(Pixels(16, 4, [](int x, int) {
+                                                 return x < 4 ? 0xFFFFFFFFu : x < 8 ? 0u : 0xFF808080u;
+                                               }),
+                                               16, 4, true));
+    WriteAsset("quest/hud/pieces.xml", R"(<sequence name="pieces"><img name="pieces.png" w="16" h="4"/><framelist>
+      <frame name="dot.png" x="0" y="0" w="4" h="4" regx="0" regy="0"/>
+      <frame name="dash.png" x="8" y="0" w="8" h="4" regx="0" regy="0"/>
+      </framelist></sequence>)");
+    WriteAsset("quest/room/own.png", MakePng(Pixels(8, 4, [](int x, int) {
+                                               return x < 4 ? 0xFF000000u : 0xFF00FF00u;
+                                             }),
+                                             8, 4, true));
+    WriteAsset("quest/room/own.xml", R"(<sequence name="own"><img name="own.png" w="8" h="4"/><framelist>
+      <frame name="dot.png" x="0" y="0" w="4" h="4" regx="0" regy="0"/>
+      <frame name="leaf.png" x="4" y="0" w="4" h="4" regx="0" regy="0"/>
+      </framelist></sequence>)");
     WriteAsset("quest/scenelist.lua", "scenelist = { {'Room', 'quest/room/', 'room'} }");
     WriteAsset("quest/shared.lua", "");
     WriteAsset("quest/room/room.lua", R"(
       scene_spec = {
+        atlas = "own.xml",
         bg_image = "bg.png",
         actorlist = {
           { name = "box", image = "box.png",
             command = function(self) self:JumpToPoint({ x = 40, y = 50 }) end },
           { name = "other", image = "box.png",
             command = function(self) self:JumpToPoint({ x = 90, y = 30 }) end },
+          { name = "piece",
+            command = function(self) self:JumpToPoint({ x = 100, y = 80 }) end },
         },
       }
     )");
@@ -105,6 +127,7 @@ TEST_F(SceneDrawTest, TheSceneLooksTheSameAfterTheDisplayDeviceWasLost) {
   EXPECT_TRUE(Logged("-------------> tTRLTask::DoTask() OUT"));
   EXPECT_TRUE(Logged("tGirl[box]::ReloadTextures() m_bTextImage 0"));
   EXPECT_TRUE(Logged("tGirl[other]::ReloadTextures() m_bTextImage 0"));
+  EXPECT_TRUE(Logged("tGirl[piece]::ReloadTextures() m_bTextImage 0"));
   std::vector<uint32_t> after = Frame(scene);
   EXPECT_TRUE(after == before) << "the frame after the restore differs from the one before";
 }
@@ -139,6 +162,41 @@ TEST_F(SceneDrawTest, AStillImageIsMappedOntoItsPolygon) {
             "");
   Frame(scene);
   ExpectGoldenAt("scene/polygon_turned", 3);
+}
+
+// Every scene loads the HUD pieces before its own atlases, so a name both
+// have shows the HUD's picture.
+TEST_F(SceneDrawTest, TheHudPiecesAtlasComesBeforeTheScenesOwn) {
+  OpenDisplay(128, 96);
+  tScene scene;
+  ASSERT_TRUE(scene.LoadSceneByName("room"));
+  EXPECT_FALSE(Logged("Failed to load atlas"));
+  struct Case {
+    const char* image;
+    bool found;
+    uint32_t colour;
+  } cases[] = {{"dot", true, 0xFFFFFFFFu}, {"dash", true, 0xFF808080u}, {"leaf", true, 0xFF00FF00u},
+               {"nothing", false, 0}};
+  for (const Case& c : cases) {
+    int frame = -1;
+    EXPECT_EQ(scene.FindAtlasImage(c.image, frame) != nullptr, c.found) << c.image;
+    if (!c.found) continue;
+    ASSERT_EQ(RunIn(scene, std::string("scene.piece:LoadImage('") + c.image + "')"), "");
+    std::vector<uint32_t> frameBuffer = Frame(scene);
+    EXPECT_EQ(frameBuffer[81 * 128 + 101], c.colour) << c.image;  // the piece's top-left at (100, 80)
+  }
+}
+
+TEST_F(SceneDrawTest, ASceneWithoutHudPiecesSaysSoAndLoads) {
+  std::filesystem::remove(Scratch("assets/quest/hud/pieces.xml"));
+  Reindex();
+  ReloadSceneList();
+  OpenDisplay(128, 96);
+  tScene scene;
+  EXPECT_TRUE(scene.LoadSceneByName("room"));
+  EXPECT_TRUE(Logged("Failed to load atlas quest/hud/pieces.xml"));
+  int frame = -1;
+  EXPECT_TRUE(scene.FindAtlasImage("leaf", frame));
 }
 
 TEST_F(SceneDrawTest, ARestoreAfterTheGameScreenWentListsNothing) {

@@ -124,6 +124,16 @@ scene_spec = {
         end
       end,
     },
+    {
+      -- A compass from the HUD pieces, fixed in the screen's corner.
+      name = "compass",
+      image = "compass",
+      command = function(self)
+        self:AddFlag(AFLAG.AFLAG_FIXED_SCREEN)
+        self:SetDepthMode(DEPTH.DEPTH_FRONTMOST)
+        self:JumpToPoint({ x = 40, y = 560 })
+      end,
+    },
   },
 }
 

@@ -31,6 +31,8 @@ namespace {
 
 tScene* gMainScene = nullptr;
 
+constexpr char kHudAtlas[] = "quest/hud/pieces.xml";
+
 std::vector<SceneListEntry>& SceneListStore() {
   static std::vector<SceneListEntry> list;
   return list;
@@ -214,6 +216,9 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
+  // The HUD's pieces come first among the atlases: every scene can show
+  // them by name.
+  LoadAtlas(kHudAtlas);
 
   script_ = std::make_unique<TScript>();
   L_ = script_->GetState();
