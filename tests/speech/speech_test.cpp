@@ -1,4 +1,4 @@
-// Actors' speech on a small scene: the say specification's rules, text and
+// Actors' speech on a small scene: the say settings' rules, text and
 // bubble placement with its flips, the bubble choice, the talking rules and
 // the speech end frame, voice lines, text images and their failures, and the
 // pictures all of it draws.
@@ -152,7 +152,7 @@ TEST(SayPlacement, OutlineMarkupAndTextFlags) {
   }
 }
 
-// ---- The say specification through scripts ----
+// ---- The say settings through scripts ----
 
 TEST_F(SpeechFixture, SaySpecReadsOnlyThePresentKeys) {
   const TSaySpec fresh = TSaySpec::NewActor();

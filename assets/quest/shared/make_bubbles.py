@@ -5,7 +5,7 @@ folder:
     python3 make_bubbles.py
 
 A bubble is a rounded box with a tail whose tip is the picture's mouth
-point; the tail leans left, so a mirrored bubble shows plainly. The text box and mouth of each picture are the say specification's
+point; the tail leans left, so a mirrored bubble shows plainly. The text box and mouth of each picture are the say settings'
 defaults:
   bubble_a_small: text box (80, 47)-(275, 119), mouth (170, 168)
   bubble_a:       text box (35, 27)-(300, 115), mouth (170, 180)

@@ -33,7 +33,7 @@ constexpr int kSpeechLayer = 1999;
 constexpr int kMaxTextImage = 1024;
 // Coordinates a script may give, in pixels; anything beyond is clamped.
 constexpr float kMaxCoord = 1.0e6f;
-// Thickest outline a say specification keeps.
+// Thickest outline the say settings keep.
 constexpr int kMaxOutline = 64;
 // A say box or bubble box is never laid out wider or higher than this.
 constexpr int kMaxBoxSide = 4096;
@@ -103,7 +103,7 @@ std::vector<std::shared_ptr<TTexture>>& TargetPool() {
 
 }  // namespace
 
-// ---- The say specification ----
+// ---- The say settings ----
 
 TSaySpec TSaySpec::Base() {
   TSaySpec s;

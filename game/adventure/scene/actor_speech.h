@@ -1,5 +1,5 @@
 #pragma once
-// Speech of actors: the say specification that decides how a line looks and
+// Speech of actors: the say settings that decide how a line looks and
 // where it goes, the speech state an actor keeps while a line shows, and the
 // geometry of text and bubble placement (kept free of sprites so it can be
 // checked on its own).
@@ -72,7 +72,7 @@ void ReadSaySpec(lua_State* L, int index, TSaySpec& spec);
 // The markup put in front of a line when the outline size is above 0.
 std::string OutlinePrefix(const TColor& color, int size);
 
-// The text flags of a line: the spec's flags with the anchor's and the
+// The text flags of a line: the settings' flags with the anchor's and the
 // horizontal alignment's bits.
 int SayTextFlags(const TSaySpec& spec);
 
@@ -92,7 +92,7 @@ struct TBubblePlacement {
 // `facing` is the actor's current DIR, `scale` its scale (both axes).
 TBubblePlacement PlaceBubble(const TSaySpec& spec, int bubbleIndex, TVec2 actorScreen, TVec2 scale, int facing);
 
-// The say-specification parameter kind of script methods: the table at
+// The say-settings parameter kind of script methods: the table at
 // `index` of `L`, read by the method over the values it starts from.
 struct TSaySpecArg {
   lua_State* L = nullptr;

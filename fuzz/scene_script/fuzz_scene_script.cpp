@@ -1,4 +1,4 @@
-// Run: mkdir -p /tmp/scene-corpus && build-fuzz/bin/fuzz_scene_spec -dict=fuzz/scene_spec/scene_spec.dict -max_total_time=600 /tmp/scene-corpus fuzz/scene_spec/seeds
+// Run: mkdir -p /tmp/scene-corpus && build-fuzz/bin/fuzz_scene_script -dict=fuzz/scene_script/scene_keys.dict -max_total_time=600 /tmp/scene-corpus fuzz/scene_script/seeds
 //
 // The input is a scene script in the walk demo's folder, so it can name the
 // demo's pictures, meshes, zones and animations. It is loaded as the game
