@@ -4,6 +4,7 @@
 // the sound channels (music, voice, background voice, effects). The front end
 // installs its implementations as it starts; until then in-memory stand-ins
 // answer, so scenes run (and tests set up a game state) without a front end.
+#include <map>
 #include <string>
 
 class AdventureGameState {
@@ -57,6 +58,49 @@ class AdventureChannels {
   virtual bool IsVoxTimeUp() = 0;
   virtual bool IsBGVoxDone() = 0;
   virtual bool IsBGVoxTimeUp() = 0;
+};
+
+// The stand-ins: a game state kept in memory (nothing is stored without a
+// front end, so nothing can be saved) and channels where nothing plays and
+// every item counts as finished, so procedures waiting for a line or the
+// music go on at once. Tests derive from them to watch or steer one thing.
+class MemoryGameState : public AdventureGameState {
+ public:
+  std::string ItemInUse() override { return item_; }
+  void ClearItemInUse() override { item_.clear(); }
+  void SetItemInUse(const std::string& item) { item_ = item; }
+  int GetValue(const std::string& name) override;
+  void SetValue(const std::string& name, int value) override { values_[name] = value; }
+  std::string GetString(const std::string& name) override;
+  void SetString(const std::string& name, const std::string& text) override { strings_[name] = text; }
+  void SetScene(const std::string& name, bool push) override;
+  std::string GetScene() override { return scene_; }
+  bool SaveCurrent() override { return false; }
+  void EndGame() override { scene_.clear(); }
+
+ private:
+  std::string item_;
+  std::map<std::string, int> values_;
+  std::map<std::string, std::string> strings_;
+  std::string scene_;
+  std::string lastScene_;
+};
+
+class SilentChannels : public AdventureChannels {
+ public:
+  void PlaySFX(const std::string&, bool) override {}
+  void PlayVox(const std::string&, const std::string&) override {}
+  void PlayBGVox(const std::string&, const std::string&) override {}
+  void KillVox() override {}
+  void KillBGVox() override {}
+  void SetMusicScale(float) override {}
+  void PurgeVoiceCache() override {}
+  bool IsMusicDone() override { return true; }
+  bool IsMusicTimeUp() override { return true; }
+  bool IsVoxDone() override { return true; }
+  bool IsVoxTimeUp() override { return true; }
+  bool IsBGVoxDone() override { return true; }
+  bool IsBGVoxTimeUp() override { return true; }
 };
 
 // The installed implementations; the stand-ins when none is installed.

@@ -9,40 +9,21 @@
 #include "game/adventure/adventure_links.h"
 #include "tests/widgets/widget_fixture.h"
 
-class FakeGameState : public AdventureGameState {
+class FakeGameState : public MemoryGameState {
  public:
   std::string ItemInUse() override { return item; }
   void ClearItemInUse() override {
     item.clear();
     ++clears;
   }
-  int GetValue(const std::string&) override { return 0; }
-  void SetValue(const std::string&, int) override {}
-  std::string GetString(const std::string&) override { return ""; }
-  void SetString(const std::string&, const std::string&) override {}
-  void SetScene(const std::string&, bool) override {}
-  bool SaveCurrent() override { return false; }
-  void EndGame() override {}
 
   std::string item;
   int clears = 0;
 };
 
-class FakeChannels : public AdventureChannels {
+class FakeChannels : public SilentChannels {
  public:
   void PlaySFX(const std::string& name, bool) override { effects.push_back(name); }
-  void PlayVox(const std::string&, const std::string&) override {}
-  void PlayBGVox(const std::string&, const std::string&) override {}
-  void KillVox() override {}
-  void KillBGVox() override {}
-  void SetMusicScale(float) override {}
-  void PurgeVoiceCache() override {}
-  bool IsMusicDone() override { return true; }
-  bool IsMusicTimeUp() override { return true; }
-  bool IsVoxDone() override { return true; }
-  bool IsVoxTimeUp() override { return true; }
-  bool IsBGVoxDone() override { return true; }
-  bool IsBGVoxTimeUp() override { return true; }
 
   std::vector<std::string> effects;
 };

@@ -198,21 +198,9 @@ TEST_F(SceneTest, ScenePathsResolveAgainstTheSceneFolder) {
 }
 
 // Sound channels that only count how often cached voice lines are dropped.
-class PurgeCounter final : public AdventureChannels {
+class PurgeCounter final : public SilentChannels {
  public:
-  void PlaySFX(const std::string&, bool) override {}
-  void PlayVox(const std::string&, const std::string&) override {}
-  void PlayBGVox(const std::string&, const std::string&) override {}
-  void KillVox() override {}
-  void KillBGVox() override {}
-  void SetMusicScale(float) override {}
   void PurgeVoiceCache() override { ++purges; }
-  bool IsMusicDone() override { return true; }
-  bool IsMusicTimeUp() override { return true; }
-  bool IsVoxDone() override { return true; }
-  bool IsVoxTimeUp() override { return true; }
-  bool IsBGVoxDone() override { return true; }
-  bool IsBGVoxTimeUp() override { return true; }
   int purges = 0;
 };
 

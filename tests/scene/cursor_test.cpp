@@ -17,19 +17,12 @@
 namespace {
 
 // A game state whose item in use has a cursor of its own.
-class ItemState final : public AdventureGameState {
+class ItemState final : public MemoryGameState {
  public:
   std::string cursor;
   std::string ItemInUse() override { return cursor.empty() ? "" : "key"; }
   void ClearItemInUse() override { cursor.clear(); }
   std::string ItemInUseCursor() override { return cursor; }
-  int GetValue(const std::string&) override { return 0; }
-  void SetValue(const std::string&, int) override {}
-  std::string GetString(const std::string&) override { return ""; }
-  void SetString(const std::string&, const std::string&) override {}
-  void SetScene(const std::string&, bool) override {}
-  bool SaveCurrent() override { return false; }
-  void EndGame() override {}
 };
 
 // A box 40 × 40 around the lamp's foot.

@@ -48,15 +48,9 @@ void InstallRecorder() {
   TGameState::Get().AddHandler(std::make_unique<RecordingHandler>());
 }
 
-class TestChannels : public AdventureChannels {
+class TestChannels : public SilentChannels {
  public:
   void PlaySFX(const std::string& name, bool) override { played.push_back(name); }
-  void PlayVox(const std::string&, const std::string&) override {}
-  void PlayBGVox(const std::string&, const std::string&) override {}
-  void KillVox() override {}
-  void KillBGVox() override {}
-  void SetMusicScale(float) override {}
-  void PurgeVoiceCache() override {}
   bool IsMusicDone() override { return done[kOnMusicDone]; }
   bool IsMusicTimeUp() override { return done[kOnMusicQuiteDone]; }
   bool IsVoxDone() override { return done[kOnVoxDone]; }
@@ -68,17 +62,10 @@ class TestChannels : public AdventureChannels {
   std::map<int, bool> done;
 };
 
-class TestGameState : public AdventureGameState {
+class TestGameState : public MemoryGameState {
  public:
   std::string ItemInUse() override { return item; }
   void ClearItemInUse() override { item.clear(); }
-  int GetValue(const std::string&) override { return 0; }
-  void SetValue(const std::string&, int) override {}
-  std::string GetString(const std::string&) override { return ""; }
-  void SetString(const std::string&, const std::string&) override {}
-  void SetScene(const std::string&, bool) override {}
-  bool SaveCurrent() override { return false; }
-  void EndGame() override {}
 
   std::string item;
 };

@@ -13,25 +13,14 @@
 #include "tests/widgets/widget_fixture.h"
 
 // Voice lines asked for, as "PlayVox(line|text)".
-class RecordingChannels : public AdventureChannels {
+class RecordingChannels : public SilentChannels {
  public:
-  void PlaySFX(const std::string&, bool) override {}
   void PlayVox(const std::string& line, const std::string& text) override {
     calls.push_back("PlayVox(" + line + "|" + text + ")");
   }
   void PlayBGVox(const std::string& line, const std::string& text) override {
     calls.push_back("PlayBGVox(" + line + "|" + text + ")");
   }
-  void KillVox() override {}
-  void KillBGVox() override {}
-  void SetMusicScale(float) override {}
-  void PurgeVoiceCache() override {}
-  bool IsMusicDone() override { return true; }
-  bool IsMusicTimeUp() override { return true; }
-  bool IsVoxDone() override { return true; }
-  bool IsVoxTimeUp() override { return true; }
-  bool IsBGVoxDone() override { return true; }
-  bool IsBGVoxTimeUp() override { return true; }
   std::vector<std::string> calls;
 };
 
