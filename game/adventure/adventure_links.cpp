@@ -2,6 +2,8 @@
 // used until the front end installs its own.
 #include "game/adventure/adventure_links.h"
 
+#include "game/adventure/debug_trace.h"
+
 int MemoryGameState::GetValue(const std::string& name) {
   auto it = values_.find(name);
   return it == values_.end() ? 0 : it->second;
@@ -17,10 +19,18 @@ void MemoryGameState::SetScene(const std::string& name, bool push) {
   scene_ = name;
 }
 
+void LoggingGameScreen::PauseGame() { DebugTrace("PauseGame: no game screen\n"); }
+void LoggingGameScreen::QuitGame() { DebugTrace("QuitGame: no game screen\n"); }
+void LoggingGameScreen::QuitToLastMenu() { DebugTrace("QuitToLastMenu: no game screen\n"); }
+void LoggingGameScreen::DisplayFlash(const std::string& movie) {
+  DebugTrace("DisplayFlash(%s): no game screen\n", movie.c_str());
+}
+
 namespace {
 
 AdventureGameState* installedState = nullptr;
 AdventureChannels* installedChannels = nullptr;
+AdventureGameScreen* installedScreen = nullptr;
 
 }  // namespace
 
@@ -34,5 +44,11 @@ AdventureChannels& GetAdventureChannels() {
   return installedChannels ? *installedChannels : standIn;
 }
 
+AdventureGameScreen& GetAdventureGameScreen() {
+  static LoggingGameScreen standIn;
+  return installedScreen ? *installedScreen : standIn;
+}
+
 void SetAdventureGameState(AdventureGameState* state) { installedState = state; }
 void SetAdventureChannels(AdventureChannels* channels) { installedChannels = channels; }
+void SetAdventureGameScreen(AdventureGameScreen* screen) { installedScreen = screen; }

@@ -1,7 +1,8 @@
 #pragma once
 // What actors and scenes ask of the parts of the game above them: the game
-// state (the item in use, the story's flags and strings, scene changes) and
-// the sound channels (music, voice, background voice, effects). The front end
+// state (the item in use, the story's flags and strings, scene changes), the
+// sound channels (music, voice, background voice, effects) and the game
+// screen (pause, quit, movies). The front end
 // installs its implementations as it starts; until then in-memory stand-ins
 // answer, so scenes run (and tests set up a game state) without a front end.
 #include <map>
@@ -103,9 +104,36 @@ class SilentChannels : public AdventureChannels {
   bool IsBGVoxTimeUp() override { return true; }
 };
 
+// What a scene's script asks of the game screen hosting it. The game screen
+// installs itself while it exists; without one the stand-in logs one line
+// per request and nothing else happens.
+class AdventureGameScreen {
+ public:
+  virtual ~AdventureGameScreen() = default;
+  // Opens the pause dialog.
+  virtual void PauseGame() = 0;
+  // Leaves the game (back to the main menu or out of the program, as the
+  // game screen's "quit" message says).
+  virtual void QuitGame() = 0;
+  // Leaves the game screen for the menu it was opened from.
+  virtual void QuitToLastMenu() = 0;
+  // Plays a movie over the game; "" plays nothing.
+  virtual void DisplayFlash(const std::string& movie) = 0;
+};
+
+class LoggingGameScreen : public AdventureGameScreen {
+ public:
+  void PauseGame() override;
+  void QuitGame() override;
+  void QuitToLastMenu() override;
+  void DisplayFlash(const std::string& movie) override;
+};
+
 // The installed implementations; the stand-ins when none is installed.
 AdventureGameState& GetAdventureGameState();
 AdventureChannels& GetAdventureChannels();
+AdventureGameScreen& GetAdventureGameScreen();
 // Installs an implementation (not owned); null puts the stand-in back.
 void SetAdventureGameState(AdventureGameState* state);
 void SetAdventureChannels(AdventureChannels* channels);
+void SetAdventureGameScreen(AdventureGameScreen* screen);
