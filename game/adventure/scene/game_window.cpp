@@ -92,8 +92,7 @@ void TGame::Tick(uint32_t now) {
 
 void TGame::Step(uint32_t now) {
   ++frames_;
-  scene_->Update(now);
-  scene_->UpdateCursor();
+  tScene::StepScenes(*scene_, now);
 }
 
 bool TGame::OnTimer() {

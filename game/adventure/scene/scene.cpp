@@ -709,6 +709,12 @@ void tScene::Update(uint32_t nowMs) {
   if (TakePointingRefresh()) OnMouseMove(cursor_);
 }
 
+void tScene::StepScenes(tScene& main, uint32_t nowMs) {
+  tScene* top = Current() ? Current() : &main;
+  top->Update(nowMs);
+  top->UpdateCursor();
+}
+
 bool tScene::HasActor(const tGirl* actor) const {
   return std::any_of(actors_.begin(), actors_.end(), [actor](const auto& p) { return p.get() == actor; });
 }

@@ -65,6 +65,10 @@ class tScene : public baseObj {
 
   // One update step at game time `nowMs`.
   void Update(uint32_t nowMs);
+  // The scene part of the game screen's logic step: updates the top scene
+  // (the sub-scene while one is open, else the main scene `main`), then
+  // refreshes pointing and the cursor.
+  static void StepScenes(tScene& main, uint32_t nowMs);
   // Draws the world and screen layers; `origin` is the screen position of
   // the window showing the scene.
   void Draw(TVec2 origin);
