@@ -1,8 +1,9 @@
 -- The game's main coroutine. It shows the title screen, whose controls
 -- report what they did on its status line; About opens the "about" dialog,
 -- Walk demo (or W) the walk demo, Resume (or R) the saved game's scene,
--- Credits (or C) the credits roll, Diary (or D) the diary, E shows how a
--- script error is reported; Quit (or Q, or Escape) ends the game.
+-- Credits (or C) the credits roll, Diary (or D) the diary, Options (or O)
+-- the options, Player (or P) the player chooser, E shows how a script error
+-- is reported; Quit (or Q, or Escape) ends the game.
 
 -- The heroine's diary, with what she has noted so far.
 gDiary = Factory("tDiary")
@@ -85,6 +86,82 @@ local function Credits()
   end)
 end
 
+-- The options: full screen and mute switch at once; OK keeps the levels
+-- and speeds, Cancel (or Escape, or closing) goes back to the stored ones.
+function Options()
+  return RunDialog("scripts/options.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "fullscreen" then
+        -- The box already changed: put it back when the display could not.
+        if not ToggleFullScreen() then
+          SetButtonToggleState("fullscreen", not GetButtonToggleState("fullscreen"))
+        end
+      elseif msg.name == "mutebox" then
+        ToggleSoundMute()
+      elseif msg.name == "options_ok" then
+        SaveVolumes()
+        return "ok"
+      elseif msg.name == "options_cancel" then
+        return "cancel"
+      end
+    end
+  end)
+end
+
+-- Asks for a new player's name and makes that player current. Returns the
+-- name, or "" when cancelled.
+function NewPlayer()
+  local result = RunDialog("scripts/newplayer.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "newplayer_ok" then
+        local name = GetLabel("newplayer_name")
+        if name == "" then
+          return nil
+        end
+        if IsNameInUse(name) then
+          SetLabel("newplayer_status", name .. GetString("newplayer_taken"))
+          return nil
+        end
+        CreateNewUser(name)
+        return name
+      elseif msg.name == "newplayer_cancel" then
+        return ""
+      end
+    end
+  end)
+  return result or ""
+end
+
+-- The player chooser: Play makes the ticked player current, New player
+-- adds one, Delete removes the ticked one.
+function ChoosePlayer()
+  return RunDialog("scripts/chooseplayer.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "chooser_play" then
+        SetCurrentUser(GetCurrentSelectedUser())
+        return "chosen"
+      elseif msg.name == "chooser_new" then
+        NewPlayer()
+        SetPlayerChoices()
+      elseif msg.name == "chooser_delete" then
+        DeleteUser(GetCurrentSelectedUser())
+        SetPlayerChoices()
+      elseif msg.name == "chooser_close" then
+        return "closed"
+      end
+    end
+  end)
+end
+
+-- "Playing as NAME." (the chooser names the current player when it shows
+-- its choices), or that there is no player yet.
+local function PlayerLine()
+  if GetNumUsers() == 0 or gPlayerName == nil then
+    return "No player chosen: Player (or P) makes or picks one."
+  end
+  return "Playing as " .. gPlayerName .. "."
+end
+
 local function Status(text)
   SetLabel("status", text)
 end
@@ -131,6 +208,13 @@ local function TitleMessage(msg)
         ShowResume()
         Status("Back from the saved game in the scene \"" .. scene .. "\".")
       end
+    elseif msg.name == "options" then
+      Options()
+      Status("Back from the options.")
+    elseif msg.name == "player" then
+      ChoosePlayer()
+      ShowResume()
+      Status(PlayerLine())
     elseif msg.name == "diary" then
       DoModal("scripts/diary.lua")
       Status("Back from the diary.")

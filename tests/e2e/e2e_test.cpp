@@ -325,4 +325,30 @@ TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {
   EXPECT_EQ(log.find("No transition window!"), std::string::npos) << log;
 }
 
+// The player chooser, the name entry and the options: a new player's levels
+// saved from the options reach the flash volume file in the common folder,
+// and the options show them when opened again.
+TEST_F(ReplayTest, SettingsDialogsMakeAPlayerAndKeepTheLevelsChosen) {
+  const std::string shots = LK_BIN_DIR "/settings_";
+  for (const char* name : {"chooser_empty.png", "newplayer.png", "chooser_wren.png", "options.png"})
+    std::remove((shots + name).c_str());
+  std::filesystem::create_directories(dir_ + "/common");
+  std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/settings_dialogs.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args, "XDG_DATA_DIRS='" + dir_ + "/common'").exitCode, 0)
+      << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+  std::string flash = ReadAll(dir_ + "/common/Quillmark/brambly/flashvolume.xml");
+  EXPECT_NE(flash.find("FLASH_musicvolume</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">0<"),
+            std::string::npos)
+      << flash;
+  EXPECT_NE(flash.find("FLASH_sfxvolume</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">42<"),
+            std::string::npos)
+      << flash;
+  for (const char* name : {"chooser_empty.png", "newplayer.png", "chooser_wren.png", "options.png"})
+    EXPECT_GT(ReadAll(shots + name).size(), 1000u) << name;
+}
+
 }  // namespace
