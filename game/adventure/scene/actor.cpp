@@ -5,6 +5,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/mesh.h"
@@ -88,6 +89,8 @@ const char* DirName(int dir) {
 }
 
 float WalkSpeedMultiplier() {
+  float factor = GetAdventureGameState().WalkFactor();
+  if (factor >= 1.0f) return factor;
   int setting = std::atoi(GetSetting("walkspeed", "0").c_str());
   return 1.0f + 2.0f * (static_cast<float>(setting) / 1000.0f);
 }
