@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "game/adventure/adventure_links.h"
+#include "game/front/gamestate.h"
 #include "game/front/sfx_manager.h"
 #include "platform/audio_output.h"
 #include "platform/file_replace.h"
@@ -196,6 +198,19 @@ TEST_F(Settings, LevelsGoToTheGroupsClampedAndSpeedsBecomeFactors) {
   EXPECT_FLOAT_EQ(manager_->GetGroupVolume(1003), 0.25f);  // background voice, factor 1
   EXPECT_FLOAT_EQ(settings_->WalkFactor(), 2.0f);
   EXPECT_FLOAT_EQ(settings_->TalkFraction(), 1.0f);
+}
+
+TEST_F(Settings, TheGameStateGivesActorsTheCurrentPlayersWalkFactor) {
+  tGamestate game;
+  SetAdventureGameState(&game);
+  MakeUsers({"Ash", "Bea"});
+  Prefs().WriteInt("walkspeed", 1000, 1, false);
+  EXPECT_FLOAT_EQ(GetAdventureGameState().WalkFactor(), 3.0f);
+  settings_->SetCurrentUser(0);
+  EXPECT_FLOAT_EQ(GetAdventureGameState().WalkFactor(), 1.0f);
+  SetAdventureGameState(nullptr);
+  settings_.reset();
+  EXPECT_FLOAT_EQ(game.WalkFactor(), 0.0f);  // no settings: actors use their fallback
 }
 
 TEST_F(Settings, TheFlashVolumeFileHoldsTheCubedLevelsAndReachesTheStringTable) {
