@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/game_state.h"
+#include "app/log.h"
 #include "app/platform.h"
 #include "app/platform_data.h"
 #include "app/settings.h"
@@ -184,7 +185,14 @@ bool TSettings::StartsFullScreen() const {
   return prefs_->ReadInt("fullscreen", 1, kGlobal) == 1;
 }
 
-void TSettings::StoreFullScreen(bool fullScreen) { prefs_->WriteInt("fullscreen", fullScreen ? 1 : 0, kGlobal, true); }
+void TSettings::LogDisplayAtStart(bool fullScreen) {
+  if (GetSettingFlag("verbosedebug")) Log("Display at start: %s", fullScreen ? "full screen" : "windowed");
+}
+
+void TSettings::StoreFullScreen(bool fullScreen) {
+  prefs_->WriteInt("fullscreen", fullScreen ? 1 : 0, kGlobal, true);
+  if (GetSettingFlag("verbosedebug")) Log("Display preference stored: %s", fullScreen ? "full screen" : "windowed");
+}
 
 bool TSettings::ToggleFullScreen() {
   TPlatform* platform = TPlatform::Get();

@@ -129,7 +129,9 @@ class TSettings {
   // says, then applies the volumes.
   template <class OpenDisplay>
   void ApplyDisplayAtStart(OpenDisplay&& open) {
-    open(800, 600, StartsFullScreen());
+    bool fullScreen = StartsFullScreen();
+    LogDisplayAtStart(fullScreen);
+    open(800, 600, fullScreen);
     ApplyVolumes();
   }
   // The display switched (alt+enter or the script): stored at once.
@@ -169,6 +171,7 @@ class TSettings {
 
  private:
   bool Medal(int index, SettingsMedal& medal);
+  static void LogDisplayAtStart(bool fullScreen);
 
   std::unique_ptr<TPrefs> prefs_;
   tSFXManager* sfx_ = nullptr;

@@ -351,4 +351,27 @@ TEST_F(ReplayTest, SettingsDialogsMakeAPlayerAndKeepTheLevelsChosen) {
     EXPECT_GT(ReadAll(shots + name).size(), 1000u) << name;
 }
 
+// The display at start follows the stored choice (full screen on a first
+// run); Alt+Enter stores the new one; a "fullscreen" setting wins for its run
+// only.
+TEST_F(ReplayTest, TheStoredDisplayChoicePicksTheDisplayAtStartUnlessASettingOverrides) {
+  struct Run {
+    const char* replay;
+    const char* options;
+    const char* atStart;
+  } runs[] = {
+      {"fullscreen_toggle.replay", "", "Display at start: full screen"},
+      {"quit_at_once.replay", "", "Display at start: windowed"},
+      {"quit_at_once.replay", "fullscreen=1", "Display at start: full screen"},
+      {"quit_at_once.replay", "", "Display at start: windowed"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.replay) + " " + r.options);
+    EXPECT_EQ(Play(r.replay, "", r.options), 0) << Err() << Log();
+    std::string log = Log();
+    EXPECT_NE(log.find(r.atStart), std::string::npos) << log;
+    EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  }
+}
+
 }  // namespace
