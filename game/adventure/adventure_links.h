@@ -119,6 +119,11 @@ class AdventureGameScreen {
   virtual void QuitToLastMenu() = 0;
   // Plays a movie over the game; "" plays nothing.
   virtual void DisplayFlash(const std::string& movie) = 0;
+  // While a full-screen movie plays, scenes do not change and the pointer
+  // is not followed.
+  virtual bool MoviePlaying() { return false; }
+  // While the game is paused, fades stand still.
+  virtual bool IsPaused() { return false; }
 };
 
 class LoggingGameScreen : public AdventureGameScreen {
