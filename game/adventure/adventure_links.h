@@ -119,6 +119,9 @@ class AdventureGameScreen {
   virtual void QuitToLastMenu() = 0;
   // Plays a movie over the game; "" plays nothing.
   virtual void DisplayFlash(const std::string& movie) = 0;
+  // The HUD flags or offset in GetGameWideValues() changed: the screen
+  // shows or hides and moves its HUD windows to match.
+  virtual void ApplyHud() {}
 };
 
 class LoggingGameScreen : public AdventureGameScreen {
@@ -137,3 +140,8 @@ AdventureGameScreen& GetAdventureGameScreen();
 void SetAdventureGameState(AdventureGameState* state);
 void SetAdventureChannels(AdventureChannels* channels);
 void SetAdventureGameScreen(AdventureGameScreen* screen);
+
+// True while a full-screen movie plays over the game: scenes do not chain
+// and inventory icons ignore the pointer meanwhile.
+bool IsGameMoviePlaying();
+void SetGameMoviePlaying(bool playing);
