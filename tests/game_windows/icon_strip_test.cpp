@@ -2,6 +2,7 @@
 // the bag, hovering and clicking, scrolling, the slot location the bag
 // reports, and a drawn strip.
 #include "game/adventure/game_bindings.h"
+#include "game/adventure/scene/cursor_list.h"
 #include "game/front/gamestate.h"
 #include "game/windows/icon_strip.h"
 #include "script/lang/lua.h"
@@ -236,6 +237,68 @@ TEST_F(IconStripTest, DrawnStripWithHoverCaptionEmptySlotAndOvertext) {
   EXPECT_EQ(strip->Update(), "A cup");
   DrawFrame();
   ExpectGoldenAt("game_windows/icon_strip", 3);
+}
+
+// Item cursors: taking an item through its slot registers its cursor,
+// whose pictures load when it is first shown; unknown and broken cursors
+// keep the one shown.
+TEST_F(IconStripTest, TakingAnItemRegistersItsCursorWhichLoadsWhenFirstShown) {
+  WritePicture("cursor/arrow.sw", 8, 8, Red);
+  TCursorList& cursors = TCursorList::Get();
+  cursors.Register("cursor", "cursor/arrow.sw", "cursor/arrow.hw", 0, 0);
+  ASSERT_TRUE(cursors.Activate("cursor"));
+  tInventoryItem ring = Item("A ring", "");
+  ring.cursor = "inv/ring_cursor";
+  ring.hotX = 5.8f;
+  ring.hotY = 6;
+  Bag().Put("ring", ring);
+  tInventoryItem stone = Item("A stone", "");
+  stone.cursor = "inv/stone_cursor";  // no pictures anywhere
+  Bag().Put("stone", stone);
+  Bag().Put("twig", Item("A twig", ""));  // no cursor of its own
+  PushLayer("game");
+  Run("MakeDialog{ tIconStrip{ name='BAG_INV_strip', x=0, y=100, iconbase='BAG_INV_obj', igap_x=40, h=40, "
+      "bag=BAG.BAG_INV, visibleicons=3, maxicons=3, "
+      "icongen=function(bag, slot) return function() game:UseInventory(bag, slot) end end } }");
+  tIconStrip* strip = Find<tIconStrip>("BAG_INV_strip");
+  ASSERT_NE(strip, nullptr);
+  strip->Update();
+
+  Click(10, 110);
+  EXPECT_TRUE(Logged("tGamestate::UseInventory(0, ring)"));
+  EXPECT_TRUE(cursors.Has("inv/ring_cursor"));
+  EXPECT_EQ(game_.ItemInUseCursor(), "inv/ring_cursor");
+  // The pictures are looked for only now, when the cursor is first shown.
+  WritePicture("inv/ring_cursor.sw", 16, 16, Ring);
+  WritePicture("inv/ring_cursor.hw", 16, 16, Ring);
+  EXPECT_TRUE(cursors.Activate(game_.ItemInUseCursor()));
+  EXPECT_EQ(cursors.Current(), "inv/ring_cursor");
+
+  // Clicking the bag in use puts the item away; taking it again keeps the
+  // first registration (a changed hot spot does not re-register).
+  Click(10, 110);
+  EXPECT_EQ(game_.ItemInUseCursor(), "");
+  Bag().Find("ring")->hotX = 1;
+  Click(10, 110);
+  EXPECT_FALSE(cursors.Register("inv/ring_cursor", "x.sw", "x.hw", 1, 6));
+  EXPECT_TRUE(cursors.Activate(game_.ItemInUseCursor()));
+  Click(10, 110);
+
+  // A cursor whose pictures do not load keeps the one shown, reported once.
+  Click(50, 110);
+  EXPECT_EQ(game_.UsageItem(), "stone");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(cursors.Activate(game_.ItemInUseCursor()));
+  EXPECT_EQ(cursors.Current(), "inv/ring_cursor");
+  EXPECT_EQ(CountLogged("Cursor inv/stone_cursor: picture inv/stone_cursor.sw did not load"), 1);
+  Click(50, 110);
+
+  // An item without a cursor registers nothing; an unknown name is refused.
+  Click(90, 110);
+  EXPECT_EQ(game_.UsageItem(), "twig");
+  EXPECT_EQ(game_.ItemInUseCursor(), "");
+  EXPECT_FALSE(cursors.Activate("inv/never_registered"));
+  EXPECT_EQ(CountLogged("Failed to ActivateCursor(inv/never_registered)"), 1);
+  EXPECT_EQ(cursors.Current(), "inv/ring_cursor");
 }
 
 }  // namespace
