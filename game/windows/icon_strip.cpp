@@ -113,8 +113,14 @@ void tIcon::SetCaption(const std::string& text) {
 
 void tIcon::SetOvertext(const std::string& text, const float (&color)[4], int flags) {
   if (overtext_->GetText() != text) overtext_->SetText(text);
-  // Overtext uses the caption face at three quarters of its size.
-  overtext_->SetFont(fontFace_, std::max(1, fontSize_ * 3 / 4), TColor{color[0], color[1], color[2], color[3]}.ToDevice());
+  // Overtext uses the caption face at three quarters of its size; the text
+  // is laid out again only when something changed.
+  uint32_t argb = TColor{color[0], color[1], color[2], color[3]}.ToDevice();
+  if (!overtextStyled_ || argb != overtextColor_) {
+    overtext_->SetFont(fontFace_, std::max(1, fontSize_ * 3 / 4), argb);
+    overtextColor_ = argb;
+    overtextStyled_ = true;
+  }
   if (overtext_->GetAlignment() != flags) overtext_->SetAlignment(flags);
 }
 
@@ -123,6 +129,7 @@ void tIcon::SetFont(const std::string& face, int size, uint32_t argb) {
   fontSize_ = size;
   fontColor_ = argb;
   captionSprite_->SetFont(face, size, argb);
+  overtextStyled_ = false;
 }
 
 void tIcon::Draw() {
@@ -299,7 +306,14 @@ std::string tIconStrip::Step() {
   std::string hoverCaption;
   for (int i = 0; i < maxIcons_; ++i) {
     auto* icon = dynamic_cast<tIcon*>(FindChild(slotBase + std::to_string(i), 1));
-    if (!icon) continue;
+    if (!icon) {
+      if (!missingSlotReported_) {
+        missingSlotReported_ = true;
+        DebugTrace("tIconStrip %s: no slot %s%d (\"iconbase\" must be \"%s_obj\")\n", GetName(), slotBase, i,
+                   bag->Name());
+      }
+      continue;
+    }
     icon->MoveTo(baseX_ + i * gap_ - offset, 0);
     std::string name = i < count ? bag->NameAt(i) : std::string();
     const tInventoryItem* item = name.empty() ? nullptr : bag->Find(name);

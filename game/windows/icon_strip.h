@@ -84,6 +84,8 @@ class tIcon : public zvWindow {
   std::string fontFace_ = "fonts/arial.mvec";
   int fontSize_ = 20;
   uint32_t fontColor_ = 0xFFFFFFFF;
+  uint32_t overtextColor_ = 0;
+  bool overtextStyled_ = false;
   bool hovered_ = false;
   bool empty_ = false;
 };
@@ -132,4 +134,6 @@ class tIconStrip : public zvWindow, public tInventoryStripView {
   bool updatesItself_ = true;
   // Items whose pictures were reported missing (reported once each).
   std::set<std::string> missingReported_;
+  // A slot the update looks for is missing (a wrong "iconbase"); said once.
+  bool missingSlotReported_ = false;
 };

@@ -169,6 +169,19 @@ TEST_F(IconStripTest, TooManySlotsAreClampedAndABrokenGeneratorIsReported) {
   EXPECT_TRUE(Slot(1)->HasClickFunction());
 }
 
+TEST_F(IconStripTest, SlotsNamedOtherwiseThanTheBagAreNotFilledAndThatIsSaidOnce) {
+  Bag().Put("ring", Item("A ring", ""));
+  PushLayer("game");
+  Run("MakeDialog{ tIconStrip{ name='BAG_INV_strip', iconbase='slot', igap_x=40, h=40, maxicons=2, visibleicons=2 } }");
+  tIconStrip* strip = Find<tIconStrip>("BAG_INV_strip");
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(Find<tIcon>("slot_0"), nullptr);
+  strip->Update();
+  strip->Update();
+  EXPECT_EQ(Find<tIcon>("slot_0")->Caption(), "");
+  EXPECT_EQ(CountLogged("tIconStrip BAG_INV_strip: no slot BAG_INV_obj_0 (\"iconbase\" must be \"BAG_INV_obj\")"), 1);
+}
+
 TEST_F(IconStripTest, ScrollingMovesTheSlotsAndTheReportedLocation) {
   for (const char* name : {"a", "b", "c", "d", "e"}) Bag().Put(name, Item(name, ""));
   tIconStrip* strip = MakeStrip();
