@@ -225,6 +225,61 @@ TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
   EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
 }
 
+TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedLine) {
+  const std::string shots = LK_BIN_DIR "/inventory_";
+  for (const char* name : {"first.png", "hover.png", "thanks.png", "scrolled.png", "again.png", "resumed.png"})
+    std::remove((shots + name).c_str());
+  std::string args = "--headless --multiple --record-audio=heard.wav --replay=" LK_E2E_DIR
+                     "/inventory_demo.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Couldn't"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to find localized text"), std::string::npos) << log;
+
+  // The items' own colours in the strip (flat fills of their pictures).
+  const uint32_t kPebble = 0x8A8D93, kAcorn = 0xB8752F, kKey = 0xD4A52A, kCaptionFill = 0x1F170F;
+  struct Shot {
+    const char* name;
+    bool pebble, acorn, key, caption;
+  } shotsSeen[] = {
+      {"first.png", true, false, false, false},     // the first item
+      {"hover.png", false, true, true, true},       // four items, the last one (pebble) past the third slot
+      {"scrolled.png", true, false, true, false},   // one slot on
+      {"again.png", false, true, true, false},      // the demo opened again: the items are still there
+  };
+  for (const Shot& s : shotsSeen) {
+    std::string path = shots + s.name;
+    EXPECT_EQ(CountColour(path, kPebble) > 50, s.pebble) << s.name;
+    EXPECT_EQ(CountColour(path, kAcorn) > 50, s.acorn) << s.name;
+    EXPECT_EQ(CountColour(path, kKey) > 30, s.key) << s.name;
+    EXPECT_EQ(CountColour(path, kCaptionFill) > 100, s.caption) << s.name;
+  }
+
+  // Music off from 1.8 s; the pedlar's recorded line starts when the acorn
+  // reaches him (about 16.9 s) and lasts 4.7 s; the unrecorded line after it
+  // makes no sound.
+  std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
+  ASSERT_GE(levels.size(), 230u) << "the recording is shorter than the replay";
+  auto loud = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
+    return n;
+  };
+  EXPECT_EQ(loud(25, 160), 0) << "nothing plays while the pedlar hands things out";
+  EXPECT_GE(loud(172, 210), 25) << "the recorded line plays";
+  EXPECT_EQ(loud(216, 255), 0) << "the unrecorded line is silent";
+
+  // After a restart the saved game brings the items back.
+  EXPECT_EQ(Play("inventory_resume.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_GT(CountColour(shots + "resumed.png", kAcorn), 50);
+  EXPECT_GT(CountColour(shots + "resumed.png", kKey), 30);
+}
+
 TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
   struct Case {
     const char* args;
