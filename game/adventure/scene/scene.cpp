@@ -773,8 +773,7 @@ bool tScene::ServeGameOver() {
   GetAdventureGameState().EndGame();
   // The game screen's layer closes through its message, after this step.
   if (TWindowManager* m = TWindowManager::Get())
-    if (TModalWindow* top = m->TopModal())
-      m->PostMessage(std::make_unique<TMessage>(kCloseWindow, top->Identifier(), top));
+    if (TModalWindow* top = m->TopModal()) m->PostMessage(std::make_unique<TMessage>(kCloseWindow, top->Identifier()));
   return true;
 }
 

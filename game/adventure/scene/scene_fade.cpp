@@ -28,6 +28,25 @@ bool tSceneFade::Done() const {
   return color.r == target.r && color.g == target.g && color.b == target.b && color.a == target.a;
 }
 
+void DrawPlain(int primitive, TVertex* vertices, int count) {
+  TRenderer& r = TRenderer::Get();
+  // Drawing outside a 2D block (a scene drawn straight into a frame) opens
+  // one for these vertices.
+  bool opened = !r.In2d() && !r.In3d() && r.Begin2d();
+  auto texture = r.GetTexture();
+  int blend = r.GetBlendMode();
+  r.SetTexture(nullptr);
+  r.SetBlendMode(kBlendNormal);
+  TVertexSet set;
+  set.kind = 1;
+  set.vertices = vertices;
+  set.count = count;
+  r.DrawVertices(primitive, set);
+  r.SetBlendMode(blend);
+  r.SetTexture(texture);
+  if (opened) r.End2d();
+}
+
 void tSceneFade::Fill(const TRect& rect) const {
   if (color.a == 0 || rect.IsEmpty()) return;
   uint32_t argb = SafeColor(color).ToDevice();
@@ -35,16 +54,5 @@ void tSceneFade::Fill(const TRect& rect) const {
   float x0 = float(rect.left), y0 = float(rect.top), x1 = float(rect.right), y1 = float(rect.bottom);
   q[0].x = x0, q[0].y = y0, q[1].x = x1, q[1].y = y0, q[2].x = x1, q[2].y = y1, q[3].x = x0, q[3].y = y1;
   for (TVertex& p : q) p.diffuse = argb;
-  TRenderer& r = TRenderer::Get();
-  auto texture = r.GetTexture();
-  int blend = r.GetBlendMode();
-  r.SetTexture(nullptr);
-  r.SetBlendMode(kBlendNormal);
-  TVertexSet set;
-  set.kind = 1;
-  set.vertices = q;
-  set.count = 4;
-  r.DrawVertices(kPrimTriangleFan, set);
-  r.SetBlendMode(blend);
-  r.SetTexture(texture);
+  DrawPlain(kPrimTriangleFan, q, 4);
 }

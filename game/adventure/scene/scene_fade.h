@@ -4,6 +4,7 @@
 // it is within reach. The colour fade steps once per drawn frame (alpha,
 // red, green, blue); the music volume once per update.
 #include "gfx/geometry.h"
+#include "gfx/vertex.h"
 
 // `value` moved toward `target` by at most `speed` (a speed ≤ 0 or not a
 // number leaves it where it is).
@@ -31,6 +32,9 @@ struct tMusicFade {
   void Step() { current = StepToward(current, target, speed); }
   bool Done() const { return current == target; }
 };
+
+// Draws untextured vertices (screen pixels) blended normally.
+void DrawPlain(int primitive, TVertex* vertices, int count);
 
 // A colour a script gave, made safe to draw: every component finite and
 // within 0..1.

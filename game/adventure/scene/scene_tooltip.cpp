@@ -23,16 +23,7 @@ void DrawEdge(const TRect& r, uint32_t argb) {
     v[i].y = pts[i][1];
     v[i].diffuse = argb;
   }
-  TRenderer& renderer = TRenderer::Get();
-  int blend = renderer.GetBlendMode();
-  renderer.SetTexture(nullptr);
-  renderer.SetBlendMode(kBlendNormal);
-  TVertexSet set;
-  set.kind = 1;
-  set.vertices = v;
-  set.count = 8;
-  renderer.DrawVertices(kPrimLineList, set);
-  renderer.SetBlendMode(blend);
+  DrawPlain(kPrimLineList, v, 8);
 }
 
 }  // namespace
