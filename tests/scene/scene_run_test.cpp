@@ -17,6 +17,7 @@
 #include "game/adventure/scene/choice_window.h"
 #include "game/adventure/scene/scene.h"
 #include "game/adventure/scene/scene_tooltip.h"
+#include "game/adventure/scene/trl_task.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
 #include "gfx/renderer.h"
 #include "script/lang/lauxlib.h"
@@ -373,6 +374,16 @@ TEST_F(SceneRunTest, ASubSceneOpensAboveTheMainSceneAndClosesOnReturn) {
   Steps(1);
   EXPECT_EQ(scene_->FindActor("hero")->frameCounter, heroFrames + 1);
   EXPECT_TRUE(state_.calls.empty());  // sub-scenes are no scene changes of the game
+}
+
+// After the display device was lost both scenes re-create their pictures.
+TEST_F(SceneRunTest, TheReloadAfterALostDeviceReachesTheSubSceneToo) {
+  ASSERT_EQ(Run("scene:ChainToSubScene('side')"), "");
+  Steps(1);
+  ASSERT_NE(tScene::Sub(), nullptr);
+  tTRLTask().DoTask();
+  EXPECT_TRUE(Logged("tGirl[hero]::ReloadTextures()"));
+  EXPECT_TRUE(Logged("tGirl[imp]::ReloadTextures()"));
 }
 
 TEST_F(SceneRunTest, ReturningWithoutASubSceneChainsToTheGameStatesReturnScene) {

@@ -568,8 +568,9 @@ void tGirl::ReloadTextures() {
 }
 
 void ReloadSpeechTextImages() {
-  if (tScene* scene = tScene::Main())
-    for (const auto& actor : scene->Actors()) actor->ReloadTextures();
+  for (tScene* scene : {tScene::Main(), tScene::Sub()})
+    if (scene)
+      for (const auto& actor : scene->Actors()) actor->ReloadTextures();
 }
 
 void RegisterSpeechMethods(lua_State* L) {
