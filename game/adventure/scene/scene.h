@@ -19,6 +19,7 @@
 #include "game/adventure/scene/actor_speech.h"
 #include "game/adventure/scene/draw_env_slide.h"
 #include "game/adventure/scene/scene_fade.h"
+#include "game/adventure/scene/scene_list.h"
 #include "gfx/geometry.h"
 
 class TSprite;
@@ -30,20 +31,10 @@ class tChoiceWindow;
 class tSceneTooltip;
 struct lua_State;
 
-// One scene of the scene list: label, scene name, folder ("quest/" unless
-// given).
-struct SceneListEntry {
-  std::string label;
-  std::string scene;
-  std::string folder;
-};
 // Runs on every scene's script state right after the game bindings are
 // registered, before any scene script; null for none. Tools and the fuzzer
 // set the interpreter's limits there.
 void SetSceneStateHook(void (*hook)(lua_State*));
-// Reads "quest/scenelist.lua" (once; ReloadSceneList reads it again).
-const std::vector<SceneListEntry>& SceneList();
-void ReloadSceneList();
 
 class tScene : public baseObj {
  public:
