@@ -19,7 +19,9 @@
 #include "game/adventure/scene/scene_tooltip.h"
 #include "game/adventure/scene/trl_task.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
+#include "app/platform.h"
 #include "gfx/renderer.h"
+#include "res/strings/string_table.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
 #include "script/lang/lualib.h"
@@ -85,7 +87,7 @@ const char kRoom[] = R"(
   scene_spec = {
     bg_image = "bg.png",
     actorlist = {
-      { name = "hero",
+      { name = "hero", anim = "hero_anims.lua",
         command = function(self)
           self:SetMode(MODE.FOLLOWCLICKS)
           self:JumpToPoint({ x = 60, y = 60 })
@@ -122,6 +124,7 @@ class SceneRunTest : public WidgetFixture {
     // A 128 × 96 red picture.
     WritePicture("quest/room/bg", 128, 96, [](int, int) { return 0xFFFF0000u; });
     WriteAsset("quest/room/box_zone.dcombo", BoxZone());
+    WriteAsset("quest/room/hero_anims.lua", "function DoTalk() end function DoStand() end");
     WriteAsset("quest/scenelist.lua",
                "scenelist = { {'Room', 'quest/room/', 'room'}, {'Side', 'quest/room/', 'side'},"
                " {'Next', 'quest/room/', 'next'}, {'Broken', 'quest/room/', 'broken'} }");
@@ -156,7 +159,7 @@ class SceneRunTest : public WidgetFixture {
   }
   std::string Run(const std::string& code) { return RunIn(*scene_, code); }
   std::string Eval(tScene& scene, const std::string& expr) {
-    EXPECT_EQ(RunIn(scene, "result_ = tostring(" + expr + ")"), "");
+    EXPECT_EQ(RunIn(scene, "result_ = tostring((" + expr + "))"), "");
     lua_getglobal(scene.State(), "result_");
     std::string s = lua_tostring(scene.State(), -1) ? lua_tostring(scene.State(), -1) : "";
     lua_pop(scene.State(), 1);
@@ -553,6 +556,11 @@ TEST_F(ChoiceTest, AClickOnALinkChoosesItAndOffTheLinksDoesNothing) {
   // Over a link: highlighted; clicked: chosen.
   scene_->OnMouseMove(onRose);
   EXPECT_EQ(scene_->ChoiceWindow()->HoverLink(), "rose");
+  std::vector<uint32_t> lit = Frame();
+  int warm = 0;
+  for (int y = rose.top; y < rose.bottom; ++y)
+    for (int x = rose.left; x < rose.right; ++x) warm += At(lit, x, y) == 0xFFD24Au;
+  EXPECT_GT(warm, 10);  // the hovered choice is drawn in the highlight colour
   EXPECT_EQ(scene_->Tooltip(), nullptr);
   Steps(1);
   EXPECT_EQ(Notes(), "");  // the guide still waits for its signal
@@ -595,6 +603,51 @@ TEST_F(ChoiceTest, LinksAreClickedWhereTheyAreDrawn) {
     EXPECT_EQ(scene_->ChoiceWindow()->LinkAt({centre.x, float(lit.top - 12)}), "") << c.name;
     EXPECT_EQ(scene_->ChoiceWindow()->LinkAt({centre.x, float(lit.bottom + 12)}), "") << c.name;
   }
+}
+
+// In conversation mode nobody plays the talk animation; leaving it gives
+// the talking actor its talk animation back.
+TEST_F(ChoiceTest, ConversationModeStopsTheTalkAnimation) {
+  tGirl* hero = scene_->FindActor("hero");
+  ASSERT_EQ(Run("scene.hero:SayRaw('Well then', -1)"), "");
+  EXPECT_TRUE(hero->flags & AFLAG_TALKING);
+  EXPECT_EQ(hero->playing, "DoStand");
+  ASSERT_EQ(Run("scene:ConversationMode(false)"), "");
+  EXPECT_EQ(hero->playing, "DoTalk");
+  ASSERT_EQ(Run("scene:ConversationMode(true)"), "");
+  EXPECT_EQ(hero->playing, "DoStand");
+}
+
+TEST_F(SceneRunTest, StringLookupsOfTheScene) {
+  TStringTable table;
+  table.Set("SIGN", "Keep out");
+  table.Set("GUARD_HI", "Guard:Hi there");
+  table.Set("COLON", ":Hi");
+  table.Set("SCORE", "Score: %1% of %2%");
+  table.Set("LITERAL", "#not shown");
+  TPlatform owned(&data_);
+  TStringTable* before = owned.GetStringTable();
+  owned.SetStringTable(&table);
+  struct Case {
+    const char* expr;
+    const char* want;
+  } cases[] = {
+      {"scene:grabstring('SIGN')", "Keep out"},
+      {"scene:grabstring('NOPE')", "nil"},
+      {"scene:grabstring('LITERAL')", "nil"},
+      {"scene:grabformattedstring('SCORE', { '7', '9' })", "Score: 7 of 9"},
+      {"scene:grabformattedstring('SCORE', { '1', '2', '3', '4', '5', '6' })", "nil"},
+      {"table.concat({ scene:grabspeechline('GUARD_HI') }, '|')", "Guard|Hi there"},
+      {"table.concat({ scene:grabspeechline('COLON') }, '|')", "|:Hi"},
+      {"table.concat({ scene:grabspeechline('NOPE') }, '|')", "|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(*scene_, c.expr), c.want) << c.expr;
+  EXPECT_TRUE(Logged("Too many params (6) to grabformattedstring"));
+  EXPECT_NE(Run("scene:grabstring(5)"), "");
+  EXPECT_TRUE(Logged("BAD CALL OF grabstring"));
+  EXPECT_NE(Run("scene:grabspeechline({})"), "");
+  EXPECT_TRUE(Logged("BAD CALL OF GRABSPEECHLINE"));
+  owned.SetStringTable(before);
 }
 
 TEST(ScriptStringLiteral, ReadsBackAsTheSameTextAndNeverAsCode) {

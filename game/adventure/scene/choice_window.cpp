@@ -6,6 +6,12 @@
 #include "game/adventure/scene/scene_fade.h"
 #include "gfx/sprite/text_sprite.h"
 
+namespace {
+
+constexpr uint32_t kHoverColor = 0xFFFFD24Au;
+
+}  // namespace
+
 tChoiceWindow::tChoiceWindow(const TSaySpec& spec, const std::string& text) : box_(spec.box) {
   float w = float(std::clamp<int64_t>(int64_t(box_.right) - box_.left, 0, 4096));
   float h = float(std::clamp<int64_t>(int64_t(box_.bottom) - box_.top, 0, 4096));
@@ -13,6 +19,8 @@ tChoiceWindow::tChoiceWindow(const TSaySpec& spec, const std::string& text) : bo
   int size = spec.lineHeight > 0 ? std::min(spec.lineHeight, 400) : 20;
   text_->SetFont(spec.font, size, SafeColor(spec.color).ToDevice());
   text_->SetAlignment(spec.flags);
+  // Choices show in the text's colour and light up warm under the pointer.
+  text_->SetLinkColors(SafeColor(spec.color).ToDevice(), kHoverColor);
   text_->SetText(text);
 }
 
