@@ -35,8 +35,8 @@ const char* EnumValueName(const std::string& global, int value);
 // pointing tooltip, the HUD, the diary, the inventory window). Those parts
 // read them here.
 struct GameWideValues {
-  TColor toolTipFill;
-  TColor toolTipEdge;
+  TColor toolTipFill{0, 0, 0, 0};  // none until a script sets them
+  TColor toolTipEdge{0, 0, 0, 0};
   int toolTipMarginX = 0;
   int toolTipMarginY = 0;
   bool diaryEnabled = true;

@@ -10,6 +10,7 @@
 #include "game/windows/intercept.h"
 #include "game/windows/menu_sprite.h"
 #include "game/windows/overhud.h"
+#include "game/windows/sub_game.h"
 #include "game/windows/transition_window.h"
 #include "game/windows/zv_window.h"
 #include "ui/window_script.h"
@@ -28,6 +29,7 @@ void RegisterGameWindowTypes(TWindowScript& script) {
   script.RegisterCreator("TDialog", &TDialog::Create);
   script.RegisterCreator("tIconStrip", &tIconStrip::Create);
   script.RegisterCreator("tIcon", &tIcon::Create);
+  script.RegisterCreator("tSubGame", &tSubGame::Create);
 }
 
 GameWindowClasses::GameWindowClasses(TWindowScript& script) {

@@ -331,8 +331,20 @@ TSprite* tGirl::SpeechParent() const {
 void tGirl::SayRawEx(std::string text, int32_t duration, bool background) {
   speech.background = background;
   RemoveSpeechSprites();
+  // Any line closes the choices shown before it.
+  if (scene) scene->CloseChoiceWindow();
   if (text.empty()) {
     flags &= ~AFLAG_TALKING;
+  } else if (scene && scene->ConversationActor() == this) {
+    // The conversation actor's lines are the choices: they go to the
+    // scene's choice window, nothing shows at the actor.
+    if (saySpec.outlineSize > 0) text = OutlinePrefix(saySpec.outlineColor, saySpec.outlineSize) + text;
+    scene->ShowChoices(text);
+    speech.shownText = text;
+    if (!background && text != "..." && text != "\xE2\x80\xA6")
+      flags |= AFLAG_TALKING;
+    else
+      flags &= ~AFLAG_TALKING;
   } else {
     if (saySpec.outlineSize > 0) text = OutlinePrefix(saySpec.outlineColor, saySpec.outlineSize) + text;
     float w, h;
@@ -556,8 +568,9 @@ void tGirl::ReloadTextures() {
 }
 
 void ReloadSpeechTextImages() {
-  if (tScene* scene = tScene::Main())
-    for (const auto& actor : scene->Actors()) actor->ReloadTextures();
+  for (tScene* scene : {tScene::Main(), tScene::Sub()})
+    if (scene)
+      for (const auto& actor : scene->Actors()) actor->ReloadTextures();
 }
 
 void RegisterSpeechMethods(lua_State* L) {
