@@ -5,7 +5,12 @@
 #include <string>
 
 #include "app/log.h"
+#include "game/menus/choose_scene.h"
 #include "game/menus/credits_text.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menu_party.h"
+#include "game/menus/rollover_window.h"
+#include "game/menus/start_modes.h"
 #include "gfx/draw_params.h"
 #include "gfx/sprite/text_sprite.h"
 #include "res/file.h"
@@ -109,4 +114,13 @@ void TCredits::Draw() {
   for (const auto& sprite : {left_, centre_, right_}) sprite->Draw(params);
 }
 
-void RegisterMenuWindowCreators(TWindowScript& script) { script.RegisterCreator("TCredits", &TCredits::Create); }
+void RegisterMenuWindowCreators(TWindowScript& script) {
+  script.RegisterCreator("TCredits", &TCredits::Create);
+  script.RegisterCreator("TMainMenu", &TMainMenu::Create);
+  script.RegisterCreator("RolloverWindow", &TRolloverWindow::Create);
+  script.RegisterCreator("tMenuParty", &tMenuParty::Create);
+  script.RegisterCreator("TChooseScene", &TChooseScene::Create);
+  RegisterMainMenuFunctions(script);
+  RegisterSceneChooserFunctions(script);
+  RegisterStartModeFunctions(script);
+}
