@@ -1,5 +1,6 @@
 #include "game/menus/rollover_window.h"
 
+#include "ui/modal_window.h"
 #include "ui/widgets/text.h"
 #include "ui/window_manager.h"
 #include "ui/window_style.h"
@@ -8,9 +9,17 @@ TRolloverWindow::TRolloverWindow() = default;
 
 TRolloverWindow::~TRolloverWindow() {
   if (!active_) return;
-  // The sibling may be gone already when the whole layer closes.
-  if (TWindow* sibling = Sibling()) sibling->ClearFlags(kWindowVisible);
-  if (TWindowManager* m = TWindowManager::Get()) m->Untrack(this);
+  TWindowManager* m = TWindowManager::Get();
+  if (!m) return;
+  m->Untrack(this);
+  TWindow* sibling = Sibling();
+  // Taken out of its parent alone, the hot-spot finds the sibling through
+  // its layer while that is still open. (With the whole layer going, the
+  // sibling goes too and nothing is looked up.)
+  if (!sibling && !activate_.empty())
+    for (TModalWindow* layer : m->ModalStack())
+      if (layer == layer_) sibling = layer->FindChild(activate_);
+  if (sibling) sibling->ClearFlags(kWindowVisible);
 }
 
 std::unique_ptr<TWindow> TRolloverWindow::Create() { return std::make_unique<TRolloverWindow>(); }
@@ -35,6 +44,7 @@ bool TRolloverWindow::OnMouseMove(TWindowPoint p) {
   }
   if (active_) return true;
   active_ = true;
+  layer_ = GetModal();
   if (TWindowManager* m = TWindowManager::Get()) m->Track(this);
   if (TWindow* sibling = Sibling()) {
     if (!text_.empty())

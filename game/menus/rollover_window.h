@@ -9,6 +9,8 @@
 
 #include "ui/window.h"
 
+class TModalWindow;
+
 class TRolloverWindow : public TWindow {
  public:
   TRolloverWindow();
@@ -31,4 +33,6 @@ class TRolloverWindow : public TWindow {
 
   std::string activate_, text_;
   bool active_ = false;
+  // The layer the hot-spot was in when it became active (compared only).
+  const TModalWindow* layer_ = nullptr;
 };
