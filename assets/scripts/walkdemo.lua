@@ -1,10 +1,10 @@
 -- The walk demo's screen: the game screen showing the scene gWalkDemoScene
--- ("walkdemo" unless resuming elsewhere) and buttons to switch the music off
+-- (none: the scene a start mode loaded) and buttons to switch the music off
 -- and on (or M) and to leave (or Q).
 MakeDialog {
   Window {
     name = "walkdemo_panel", w = 800, h = 600,
-    TGame { name = "game", w = 800, h = 600, scene = gWalkDemoScene or "walkdemo" },
+    TGame { name = "game", w = 800, h = 600, scene = gWalkDemoScene },
     Button { name = "music", x = 580, y = 10, graphics = { "title/button_idle.png", "title/button_down.png",
              "title/button_hover.png" }, scale = 0.6,
              Text { name = "label", w = kMax, h = kMax, label = "walkdemo_music",

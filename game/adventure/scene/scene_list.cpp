@@ -5,6 +5,7 @@
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/scene/cursor_list.h"
+#include "res/file_system.h"
 #include "script/lang/lua.h"
 #include "script/script.h"
 
@@ -15,6 +16,7 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+constexpr char kSceneListFile[] = "quest/scenelist.lua";
 // The list's own script state: it stays after the reading, so later lists
 // of the same file (the awards) can be read from it.
 std::unique_ptr<TScript>& SceneListScript() {
@@ -98,8 +100,14 @@ void ReloadSceneList() {
   list.clear();
   TCursorList::Get().Clear();
   auto& script = SceneListScript();
+  script.reset();
+  // A game without scenes has no list file: that is no script error.
+  if (!Exists(kSceneListFile)) {
+    DebugTrace("RunScript failed\n");
+    return;
+  }
   script = std::make_unique<TScript>();
-  if (!script->RunFile("quest/scenelist.lua")) {
+  if (!script->RunFile(kSceneListFile)) {
     DebugTrace("RunScript failed\n");
     script.reset();
     return;

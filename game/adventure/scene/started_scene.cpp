@@ -1,5 +1,6 @@
 #include "game/adventure/scene/started_scene.h"
 
+#include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/scene.h"
 
 namespace {
@@ -12,6 +13,7 @@ std::unique_ptr<tScene>& Started() {
 }  // namespace
 
 bool LoadStartedScene(const std::string& name) {
+  DebugTrace("Started scene: loading %s\n", name);
   // Made before the game screen, the started scene becomes the main scene.
   if (!Started()) Started() = std::make_unique<tScene>();
   return Started()->LoadSceneByName(name);
