@@ -1,5 +1,5 @@
 -- The walk demo's screen: the game screen showing the scene gWalkDemoScene
--- ("walkdemo" unless resuming elsewhere), buttons to switch the music off
+-- (none: the scene a start mode loaded), buttons to switch the music off
 -- and on (or M) and to leave (or Q), and the inventory strip at the bottom:
 -- three slots of the heroine's bag with arrows (or [ and ]) to scroll it.
 
@@ -13,7 +13,7 @@ MakeDialog {
     name = "walkdemo_panel", w = 800, h = 600,
     -- The game screen ends above the band that holds the strip: moving
     -- onto the strip leaves the game screen.
-    TGame { name = "game", w = 800, h = 536, scene = gWalkDemoScene or "walkdemo" },
+    TGame { name = "game", w = 800, h = 536, scene = gWalkDemoScene },
     Bitmap { name = "hud_band", y = 536, image = "inv/hud_band.png" },
     Bitmap { name = "inv_tray", x = 300, y = 536, image = "inv/strip_back.png", alpha = true },
     Window {

@@ -212,15 +212,15 @@ TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Couldn't get"), std::string::npos) << log;
   std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
-  // Title screen 1 s, the demo 3.2 s with its tune (the scene loads with the
-  // screen's first draw), then 2 s after M.
+  // The main menu 1 s with its music, the demo 3.2 s with its tune (the
+  // scene loads with the screen's first draw), then 2 s after M.
   ASSERT_GE(levels.size(), 64u) << "the recording is shorter than the replay";
   auto loud = [&](size_t from, size_t to) {
     int n = 0;
     for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
     return n;
   };
-  EXPECT_EQ(loud(0, 9), 0) << "the title screen plays no music";
+  EXPECT_GE(loud(2, 9), 6) << "the main menu plays its music";
   EXPECT_EQ(loud(20, 40), 20) << "the tune plays in the demo";
   EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
 }
@@ -334,6 +334,29 @@ TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/menu_";
+  const char* names[] = {"first.png", "hint.png", "chooser.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("main_menu.replay", "", "cheatmode=1"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  // New game saved in its first scene; the chooser's Go only moves there.
+  EXPECT_EQ(log.find("SAVED GAME IN SCENE"), log.rfind("SAVED GAME IN SCENE")) << log;
+  size_t go = log.find("Button pressed: 'go'");
+  ASSERT_NE(go, std::string::npos) << log;
+  EXPECT_NE(log.find("Started scene: loading walkdemo", go), std::string::npos) << log;
+  std::string pictures[3];
+  for (int i = 0; i < 3; ++i) {
+    pictures[i] = ReadAll(shots + names[i]);
+    EXPECT_GT(pictures[i].size(), 1000u) << names[i];
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "pointing at the title showed nothing";
 }
 
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
