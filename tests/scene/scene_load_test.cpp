@@ -150,7 +150,7 @@ TEST_F(SceneLoadTest, StringsComeFromTheSharedFileThenTheScenesOwn) {
     who, line = scene:grabspeechline('nothing')
     assert(who == '' and line == '')
     assert(scene:grabformattedstring('count', { 'three', 'a pear' }) == 'three apples and a pear')
-    assert(scene:grabformattedstring('count', { 'three' }) == 'three apples and ')
+    assert(scene:grabformattedstring('count', { 'three' }) == '#####')
     assert(scene:grabformattedstring('nothing', {}) == '#####')
     assert(scene:grabformattedstring('count', { '1', '2', '3', '4', '5', '6' }) == nil)
   )"),

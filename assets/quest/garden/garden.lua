@@ -24,7 +24,9 @@ scene_spec = {
         self:AddFlag(AFLAG.AFLAG_SCALE_BY_Y + AFLAG.AFLAG_X_FLIPPABLE)
         self:SetDepthMode(DEPTH.DEPTH_BY_Y)
         self:SetWalkSpeed(4)
-        scene:SetRoomScale(350, 590, 0.8, 1.05)
+        scene:SetRoomScale(350, 590, 0.9, 1.2)
+        -- The view scrolls once she is within 300 pixels of its side.
+        scene:SetCameraMargin({ x = 300, y = 140 })
         self:ModifySaySpec({
           mouth_in_actor = { x = 0, y = -118 },
           bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_AUTOFLIP + BUBBLE.BUBBLE_AUTOVFLIP,

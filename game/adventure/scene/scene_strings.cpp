@@ -1,5 +1,7 @@
 #include "game/adventure/scene/scene_strings.h"
 
+#include <vector>
+
 #include "app/platform.h"
 #include "game/adventure/debug_trace.h"
 #include "res/strings/string_loading.h"
@@ -29,25 +31,23 @@ int GrabString(lua_State* L, const TStringTable& table) {
 }
 
 int GrabFormattedString(lua_State* L, const TStringTable& table) {
-  std::string label = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "";
-  std::string params[5];
-  if (lua_istable(L, 3)) {
-    int n = 0;
-    while (true) {
-      lua_rawgeti(L, 3, n + 1);
-      bool present = !lua_isnil(L, -1);
-      if (present && n < 5) params[n] = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+  std::string label = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
+  // The parameters: the texts 1..n of the table.
+  std::vector<std::string> params;
+  if (lua_istable(L, 3))
+    for (int i = 1;; ++i) {
+      lua_rawgeti(L, 3, i);
+      bool text = lua_isstring(L, -1) != 0;
+      if (text) params.push_back(lua_tostring(L, -1));
       lua_pop(L, 1);
-      if (!present) break;
-      ++n;
+      if (!text) break;
     }
-    if (n >= 6) {
-      DebugTrace("Too many params (%d) to grabformattedstring\n", n);
-      return 0;
-    }
+  if (params.size() >= 6) {
+    DebugTrace("Too many params (%d) to grabformattedstring\n", int(params.size()));
+    return 0;
   }
-  std::string text =
-      ConvertLineBreaks(table.LookupWithParams(label, params[0], params[1], params[2], params[3], params[4]));
+  std::string text = ConvertLineBreaks(params.empty() ? table.LookupWithParams(label)
+                                                      : table.Lookup(label, int(params.size()), params.data()));
   lua_pushlstring(L, text.data(), text.size());
   return 1;
 }
