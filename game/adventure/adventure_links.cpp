@@ -31,6 +31,7 @@ namespace {
 AdventureGameState* installedState = nullptr;
 AdventureChannels* installedChannels = nullptr;
 AdventureGameScreen* installedScreen = nullptr;
+bool moviePlaying = false;
 
 }  // namespace
 
@@ -52,3 +53,6 @@ AdventureGameScreen& GetAdventureGameScreen() {
 void SetAdventureGameState(AdventureGameState* state) { installedState = state; }
 void SetAdventureChannels(AdventureChannels* channels) { installedChannels = channels; }
 void SetAdventureGameScreen(AdventureGameScreen* screen) { installedScreen = screen; }
+
+bool IsGameMoviePlaying() { return moviePlaying; }
+void SetGameMoviePlaying(bool playing) { moviePlaying = playing; }
