@@ -452,4 +452,13 @@ TEST_F(ReplayTest, TheStoredDisplayChoicePicksTheDisplayAtStartUnlessASettingOve
   }
 }
 
+TEST_F(ReplayTest, ABrokenSceneScriptIsReportedAndTheGameGoesOn) {
+  EXPECT_EQ(Play("scene_error.replay", "scene_error"), 0) << Err() << Log();
+  std::string log = Log();
+  // The compiler's message names the file and the line.
+  EXPECT_NE(log.find("broken.lua\"]:5:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
 }  // namespace
