@@ -27,13 +27,25 @@ enum : int {
 };
 
 struct TValue {
-  union {
+  union Value {
     GCObject* gc;
     void* p;
     lua_Number n;
     int b;
   } v;
   int tt;
+  TValue() = default;
+  constexpr TValue(Value val, int t) : v(val), tt(t) {}
+  // Copies move the payload and the type tag separately, never as one
+  // 16-byte block: a value usually was just written that way (payload, then
+  // tag), and a wide load spanning two fresh narrow stores stalls the CPU
+  // until both stores retire.
+  TValue(const TValue& o) : v(o.v), tt(o.tt) {}
+  TValue& operator=(const TValue& o) {
+    v = o.v;
+    tt = o.tt;
+    return *this;
+  }
 };
 
 inline bool iscollectable(int tt) { return tt >= LUA_TSTRING && tt <= LUA_TWSTRING; }
