@@ -190,7 +190,15 @@ inline lua_State* thvalue(const TValue* o) { return reinterpret_cast<lua_State*>
 
 inline void setnilvalue(TValue* o) { o->tt = LUA_TNIL; }
 inline void setnvalue(TValue* o, lua_Number n) { o->v.n = n; o->tt = LUA_TNUMBER; }
-inline void setbvalue(TValue* o, int b) { o->v.b = b; o->tt = LUA_TBOOLEAN; }
+// The whole payload is written in one store, so that a later copy of the
+// value reads it from one store too.
+inline void setbvalue(TValue* o, int b) {
+  TValue::Value x;
+  x.p = nullptr;
+  x.b = b;
+  o->v = x;
+  o->tt = LUA_TBOOLEAN;
+}
 inline void setpvalue(TValue* o, void* p) { o->v.p = p; o->tt = LUA_TLIGHTUSERDATA; }
 inline void setgcvalue(TValue* o, GCObject* g, int tt) { o->v.gc = g; o->tt = tt; }
 inline void setsvalue(TValue* o, TString* s) { o->v.gc = s; o->tt = s->tt; }

@@ -92,6 +92,17 @@ static void finishget(lua_State* L, const TValue* t, const TValue* key, const TV
   g_runerror(L, "loop in gettable");
 }
 
+// The common first step of a missed string-keyed lookup: "__index" is a
+// table (a class) holding the key, or lacking it with no "__index" of its
+// own. Null when the full chain has to be followed.
+static inline const TValue* indextable(lua_State* L, const TValue* tm, TString* key) {
+  if (!ttistable(tm)) return nullptr;
+  Table* h = hvalue(tm);
+  const TValue* res = tab_getstr(h, key);
+  if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) return res;
+  return nullptr;
+}
+
 void v_gettable(lua_State* L, const TValue* t, TValue* key, TValue* val) {
   const TValue* tm;
   if (ttistable(t)) {
@@ -589,6 +600,10 @@ newframe:
             *ra = *res;
             NEXT();
           }
+          if (ttisstring(rc) && (res = indextable(L, tm, tsvalue(rc))) != nullptr) {
+            *ra = *res;
+            NEXT();
+          }
           TValue tv = *rb, tmp;
           Protect(finishget(L, &tv, rc, tm, &tmp));
           *RA(i) = tmp;
@@ -666,7 +681,8 @@ newframe:
           Table* h = hvalue(&obj);
           const TValue* res = tab_getstr(h, tsvalue(rc));
           const TValue* tm;
-          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
+          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr ||
+              (res = indextable(L, tm, tsvalue(rc))) != nullptr) {
             *ra = *res;
             NEXT();
           }
