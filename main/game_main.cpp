@@ -17,6 +17,7 @@
 #include "game/front/settings.h"
 #include "game/front/sfx_manager.h"
 #include "game/menus/credits.h"
+#include "game/menus/privacy_policy.h"
 #include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
@@ -138,7 +139,10 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
     settings->RegisterFunctions(script->GetState());
+    // The scene list, read once in its own state before the main script.
+    PublishSceneCount(script->GetState());
     script->RunFile("scripts/mainloop.lua");
+    RegisterPrivacyPolicyFunction(script->GetState());
   }
 
   // 7. Renderer options.

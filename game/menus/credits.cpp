@@ -6,9 +6,14 @@
 
 #include "app/log.h"
 #include "game/menus/choose_player.h"
+#include "game/menus/choose_scene.h"
 #include "game/menus/credits_text.h"
 #include "game/menus/custom_text_edit.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menu_party.h"
 #include "game/menus/options.h"
+#include "game/menus/rollover_window.h"
+#include "game/menus/start_modes.h"
 #include "gfx/draw_params.h"
 #include "gfx/sprite/text_sprite.h"
 #include "res/file.h"
@@ -123,4 +128,11 @@ void RegisterMenuWindowCreators(TWindowScript& script) {
   script.RegisterCreator("TChoosePlayer", &TChoosePlayer::Create);
   RegisterOptionsFunctions(script);
   RegisterChoosePlayerFunctions(script);
+  script.RegisterCreator("TMainMenu", &TMainMenu::Create);
+  script.RegisterCreator("RolloverWindow", &TRolloverWindow::Create);
+  script.RegisterCreator("tMenuParty", &tMenuParty::Create);
+  script.RegisterCreator("TChooseScene", &TChooseScene::Create);
+  RegisterMainMenuFunctions(script);
+  RegisterSceneChooserFunctions(script);
+  RegisterStartModeFunctions(script);
 }

@@ -6,9 +6,11 @@
 #include "game/windows/atlas_image.h"
 #include "game/windows/dialog.h"
 #include "game/windows/diary.h"
+#include "game/windows/icon_strip.h"
 #include "game/windows/intercept.h"
 #include "game/windows/menu_sprite.h"
 #include "game/windows/overhud.h"
+#include "game/windows/sub_game.h"
 #include "game/windows/transition_window.h"
 #include "game/windows/zv_window.h"
 #include "ui/window_script.h"
@@ -25,6 +27,9 @@ void RegisterGameWindowTypes(TWindowScript& script) {
   script.RegisterCreator("tAtlasImage", &tAtlasImage::Create);
   script.RegisterCreator("tMenuSprite", &tMenuSprite::Create);
   script.RegisterCreator("TDialog", &TDialog::Create);
+  script.RegisterCreator("tIconStrip", &tIconStrip::Create);
+  script.RegisterCreator("tIcon", &tIcon::Create);
+  script.RegisterCreator("tSubGame", &tSubGame::Create);
 }
 
 GameWindowClasses::GameWindowClasses(TWindowScript& script) {

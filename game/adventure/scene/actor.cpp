@@ -422,14 +422,7 @@ void tGirl::DetachSprites() {
 
 void tGirl::LoadImage(std::string imageName) {
   if (imageName.empty()) return;
-  int frame = -1;
-  if (scene) {
-    if (auto atlas = scene->FindAtlasImage(imageName, frame)) {
-      animSprite->SetDrawable(atlas);
-      animSprite->SetCurrentFrame(frame);
-      return;
-    }
-  }
+  if (scene && scene->AssignAtlasTexture(*animSprite, imageName)) return;
   std::string file = scene ? scene->ResolvePath(imageName) : imageName;
   std::shared_ptr<TTexture> texture = BestTextureRef(file);
   if (!texture) {
