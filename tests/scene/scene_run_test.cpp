@@ -434,11 +434,22 @@ TEST_F(SceneRunTest, PointingCallsPointAtFnInPairsAndShowsTheTooltip) {
   scene_->OnMouseMove({300, 130});
   EXPECT_EQ(scene_->Tooltip(), nullptr);
   EXPECT_EQ(Notes(), "on off on off on");
-  // An actor that starts following clicks has the pointing run again in the
-  // next step: the sign counts as left and pointed at anew.
-  ASSERT_EQ(Run("scene.sign:SetMode(MODE.FOLLOWCLICKS)"), "");
+}
+
+// An actor that starts following clicks has the pointing run again in the
+// next step, at the stored mouse position: an actor that moved under the
+// still mouse is pointed at.
+TEST_F(SceneRunTest, PointingRunsAgainWhenAnActorStartsFollowingClicks) {
+  scene_->OnMouseMove({100, 100});
+  scene_->FindActor("sign")->JumpToPoint({100, 120});
+  Frame();  // zones follow their actors when drawn
   Steps(1);
-  EXPECT_EQ(Notes(), "on off on off on");  // same actor: no new pair
+  EXPECT_EQ(scene_->Pointed(), nullptr);
+  ASSERT_EQ(Run("scene.hero:SetMode(MODE.CUTSCENE); scene.hero:SetMode(MODE.FOLLOWCLICKS)"), "");
+  Steps(1);
+  EXPECT_EQ(scene_->Pointed(), scene_->FindActor("sign"));
+  EXPECT_EQ(Notes(), "on");
+  EXPECT_NE(scene_->Tooltip(), nullptr);
 }
 
 // The tooltip box: centred on the cursor, its bottom 10 above it, widened by
