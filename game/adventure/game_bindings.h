@@ -43,6 +43,10 @@ struct GameWideValues {
   bool hudEnabled = true;
   TVec2 hudOffset;
   std::string defaultInventoryWindowText;
+  // The inventory icons' caption box ("SetCaptionColorIn",
+  // "SetCaptionColorEdge"): dark fill, pale edge until a script sets them.
+  TColor captionFill{0.12f, 0.09f, 0.06f, 0.88f};
+  TColor captionEdge{0.93f, 0.82f, 0.5f, 1.0f};
 };
 GameWideValues& GetGameWideValues();
 

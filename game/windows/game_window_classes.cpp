@@ -6,6 +6,7 @@
 #include "game/windows/atlas_image.h"
 #include "game/windows/dialog.h"
 #include "game/windows/diary.h"
+#include "game/windows/icon_strip.h"
 #include "game/windows/intercept.h"
 #include "game/windows/menu_sprite.h"
 #include "game/windows/overhud.h"
@@ -26,6 +27,8 @@ void RegisterGameWindowTypes(TWindowScript& script) {
   script.RegisterCreator("tAtlasImage", &tAtlasImage::Create);
   script.RegisterCreator("tMenuSprite", &tMenuSprite::Create);
   script.RegisterCreator("TDialog", &TDialog::Create);
+  script.RegisterCreator("tIconStrip", &tIconStrip::Create);
+  script.RegisterCreator("tIcon", &tIcon::Create);
   script.RegisterCreator("tSubGame", &tSubGame::Create);
 }
 

@@ -286,8 +286,12 @@ void tGirl::Say(std::string key, int32_t duration) {
     return;
   }
   std::string line = key;
+  // The scene's strings (the shared and the scene's own on top of the
+  // game's); without a loaded scene the game's.
+  const TStringTable* table = scene ? scene->Strings() : nullptr;
   TPlatform* platform = TPlatform::Get();
-  if (TStringTable* table = platform ? platform->GetStringTable() : nullptr) line = LookupLocalizedText(*table, key);
+  if (!table && platform) table = platform->GetStringTable();
+  if (table) line = LookupLocalizedText(*table, key);
   if (!(flags & AFLAG_NO_VOX)) GetAdventureChannels().PlayVox(key, line);
   SayRaw(line, duration);
 }

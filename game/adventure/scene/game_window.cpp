@@ -12,6 +12,7 @@
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
+#include "game/adventure/scene/started_scene.h"
 #include "game/adventure/scene/trl_task.h"
 #include "gfx/device_restore.h"
 #include "ui/widgets/widget_draw.h"
@@ -33,7 +34,9 @@ void TGameStepper::Ran(uint32_t now, int steps, uint32_t tookMs) {
     last_ += static_cast<uint32_t>(steps) * kStepMs;
 }
 
-TGame::TGame() : scene_(std::make_unique<tScene>()) {
+TGame::TGame() : scene_(TakeStartedScene()) {
+  // The scene a menu started, else an empty one for the layout's "scene".
+  if (!scene_) scene_ = std::make_unique<tScene>();
   restoreListener_ = AddDeviceRestoreListener([this] { OnDeviceRestored(); });
 }
 

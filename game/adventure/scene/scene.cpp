@@ -17,6 +17,7 @@
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/large_image.h"
 #include "game/adventure/scene/scene_list.h"
+#include "game/adventure/scene/scene_strings.h"
 #include "game/adventure/scene/scene_tooltip.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
@@ -104,6 +105,9 @@ TSaySpec tScene::DefaultSaySpec() {
 }
 
 void tScene::Reset() {
+  // The scene before is left: its time and hint clicks go to the metrics.
+  if (!name_.empty()) RecordSceneLeft(name_);
+  name_.clear();
   mode_ = kModeNone;
   mainActor_ = pointed_ = nullptr;
   popup_ = false;
@@ -128,6 +132,7 @@ void tScene::Reset() {
   world_.reset();
   screen_.reset();
   overHud_.reset();
+  strings_.reset();
   roomY0_ = 0;
   roomY1_ = 600;
   roomS0_ = roomS1_ = 1;
@@ -168,8 +173,15 @@ void tScene::DiagnosticLoad(const std::string& file) {
 }
 
 bool tScene::LoadSceneByName(const std::string& sceneName) {
-  // Recorded lines of the scene before are not needed any more.
-  GetAdventureChannels().PurgeVoiceCache();
+  if (GetSettingFlag("verbosedebug")) DebugTrace("Loading scene: %s\n", sceneName);
+  // Recorded lines of the scene before are not needed any more; the main
+  // scene's lines still being spoken end with it.
+  AdventureChannels& channels = GetAdventureChannels();
+  channels.PurgeVoiceCache();
+  if (this == gMainScene) {
+    channels.KillVox();
+    channels.KillBGVox();
+  }
   Reset();
   name_ = sceneName;
   folder_ = "quest/";
@@ -182,8 +194,10 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  strings_ = MakeSceneStrings(folder_, name_);
   // A scene entered by name is no side trip: there is nothing to return to.
   GetAdventureGameState().SetValue("canreturnfromscene", 0);
+  RecordSceneEntered();
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
@@ -276,91 +290,6 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   }
   lua_settop(L_, 0);
   return true;
-}
-
-void tScene::LoadBackgrounds(lua_State* L, int spec) {
-  lua_pushstring(L, "bg_image");
-  lua_gettable(L, spec);
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    AddBackground(lua_tostring(L, -1), 1, 0);
-  } else if (lua_istable(L, -1)) {
-    int t = lua_gettop(L);
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, t, i);
-      if (lua_type(L, -1) == LUA_TSTRING) {
-        AddBackground(lua_tostring(L, -1), i, 0);
-      } else if (lua_istable(L, -1)) {
-        int e = lua_gettop(L);
-        std::string image = FieldString(L, e, 1);
-        if (image.empty()) {
-          lua_pop(L, 1);
-          break;
-        }
-        lua_rawgeti(L, e, 2);
-        int depth = ToInteger(L, -1);
-        lua_pop(L, 1);
-        lua_pushstring(L, "blend");
-        lua_gettable(L, e);
-        int blend = lua_isnil(L, -1) ? 0 : ToInteger(L, -1);
-        lua_pop(L, 1);
-        AddBackground(image, depth, blend);
-      } else {
-        lua_pop(L, 1);
-        break;
-      }
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 1);
-}
-
-std::shared_ptr<TAnimatedTexture> tScene::FindAtlasImage(const std::string& image, int& frame) const {
-  static const char* const kSuffixes[] = {".png", ".jpg", ".jp2", ""};
-  for (const auto& atlas : atlases_)
-    for (const char* suffix : kSuffixes) {
-      int f = atlas->FindFrame(image + suffix);
-      if (f >= 0) {
-        frame = f;
-        return atlas;
-      }
-    }
-  return nullptr;
-}
-
-void tScene::AddBackground(const std::string& image, int depth, int blend) {
-  if (depth == -2) depth = 0;
-  if (depth == -1) depth = 600;
-  int frame = -1;
-  std::shared_ptr<TAnimatedTexture> atlas = FindAtlasImage(image, frame);
-  if (!atlas) {
-    // Not in an atlas: the picture file, cut into tiles when it is large.
-    auto picture = std::make_unique<tLargeImage>();
-    picture->SetBlend(blend);
-    if (!picture->Load(ResolvePath(image), depth)) return;
-    picture->AttachTo(*world_);
-    world_->SortChildren();
-    AddToBounds(TRect{0, 0, picture->Width(), picture->Height()});
-    backgrounds_.push_back(std::move(picture));
-    return;
-  }
-  auto sprite = std::make_shared<TAnimatedSprite>(depth);
-  sprite->SetDrawable(atlas);
-  sprite->SetCurrentFrame(frame);
-  TRect f = atlas->FrameBounds(frame);
-  sprite->SetPosition(float(-f.left), float(-f.top));
-  sprite->SetBlendMode(blend);
-  world_->AddChild(sprite);
-  world_->SortChildren();
-  AddToBounds(TRect{0, 0, f.Width(), f.Height()});
-}
-
-void tScene::AddToBounds(const TRect& rect) {
-  if (!boundsSet_) {
-    bounds_ = rect;
-    boundsSet_ = true;
-  } else {
-    UniteBounds(bounds_, rect);
-  }
 }
 
 bool tScene::LoadAtlas(std::string file) {
@@ -542,6 +471,12 @@ bool tScene::IsBGConversationAborted() {
   if (bgAborted_) DebugTrace("NOTICE that tScene::IsBGConversationAborted() returns true\n");
   return bgAborted_;
 }
+
+int tScene::LuaGrabString(lua_State* L) { return strings_ ? GrabString(L, *strings_) : 0; }
+
+int tScene::LuaGrabFormattedString(lua_State* L) { return strings_ ? GrabFormattedString(L, *strings_) : 0; }
+
+int tScene::LuaGrabSpeechLine(lua_State* L) { return strings_ ? GrabSpeechLine(L, *strings_) : 0; }
 
 void tScene::AbortBGConversation(bool aborted) {
   DebugTrace("tScene::AbortBGConversation(%d)\n", aborted ? 1 : 0);
@@ -828,8 +763,11 @@ void tScene::ShowTooltipFor(tGirl* actor) {
     return;
   }
   std::string text = key;
+  // The scene's own strings; the game's before the scene has its table.
+  const TStringTable* strings = strings_.get();
   TPlatform* platform = TPlatform::Get();
-  if (TStringTable* strings = platform ? platform->GetStringTable() : nullptr) text = LookupLocalizedText(*strings, key);
+  if (!strings && platform) strings = platform->GetStringTable();
+  if (strings) text = LookupLocalizedText(*strings, key);
   TColor color = saySpec_.color;
   int colorAt = field("point_at_color");
   if (lua_istable(L_, colorAt)) color = ReadColorTable(L_, colorAt, 1.0f);
@@ -969,66 +907,6 @@ void tScene::ZapZone(std::string zone) { DebugTrace("ZapZone(%s): the scene has 
 // Items reach the strip through the bag itself; the scene only notes the
 // request.
 void tScene::DoInvAdd(std::string item, int32_t bag) { DebugTrace("DoInvAdd(%s, %d)\n", item, bag); }
-
-namespace {
-
-const TStringTable* Strings() {
-  TPlatform* platform = TPlatform::Get();
-  return platform ? platform->GetStringTable() : nullptr;
-}
-
-std::string LookupText(const std::string& label, int count, const std::string* params) {
-  const TStringTable* table = Strings();
-  if (!table) return "#####";
-  return ConvertLineBreaks(count > 0 ? table->Lookup(label, count, params) : table->LookupWithParams(label));
-}
-
-}  // namespace
-
-int tScene::LuaGrabString(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TSTRING) {
-    DebugTrace("BAD CALL OF grabstring\n");
-    luaL_argerror(L, 2, "grabstring");
-    return 0;
-  }
-  std::string text = LookupText(lua_tostring(L, 2), 0, nullptr);
-  if (text.empty() || text[0] == '#') return 0;
-  lua_pushlstring(L, text.data(), text.size());
-  return 1;
-}
-
-int tScene::LuaGrabFormattedString(lua_State* L) {
-  std::string label = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
-  std::vector<std::string> params;
-  if (lua_istable(L, 3))
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, 3, i);
-      bool text = lua_isstring(L, -1) != 0;
-      if (text) params.push_back(lua_tostring(L, -1));
-      lua_pop(L, 1);
-      if (!text) break;
-    }
-  if (params.size() >= 6) {
-    DebugTrace("Too many params (%d) to grabformattedstring\n", int(params.size()));
-    return 0;
-  }
-  std::string text = LookupText(label, int(params.size()), params.data());
-  lua_pushlstring(L, text.data(), text.size());
-  return 1;
-}
-
-int tScene::LuaGrabSpeechLine(lua_State* L) {
-  if (lua_type(L, 2) != LUA_TSTRING) {
-    DebugTrace("BAD CALL OF GRABSPEECHLINE\n");
-    luaL_argerror(L, 2, "grabspeechline");
-    return 0;
-  }
-  std::string speaker, line;
-  SplitSpeechLine(LookupText(lua_tostring(L, 2), 0, nullptr), speaker, line);
-  lua_pushlstring(L, speaker.data(), speaker.size());
-  lua_pushlstring(L, line.data(), line.size());
-  return 2;
-}
 
 void tScene::OnKey(int code) {
   if (!L_) return;

@@ -25,8 +25,10 @@
 class TSprite;
 class tLargeImage;
 class TAnimatedTexture;
+class TAnimatedSprite;
 class tGirl;
 class TScript;
+class TStringTable;
 class tChoiceWindow;
 class tSceneTooltip;
 struct lua_State;
@@ -107,6 +109,8 @@ class tScene : public baseObj {
   const std::vector<std::unique_ptr<tGirl>>& Actors() const { return actors_; }
   const std::string& Name() const { return name_; }
   const std::string& Folder() const { return folder_; }
+  // The scene's string table (null before a load got that far).
+  const TStringTable* Strings() const { return strings_.get(); }
   TRect Bounds() const { return bounds_; }
   // The scene's rectangle on the screen (screen position and size).
   TRect ScreenRect() const;
@@ -154,6 +158,9 @@ class tScene : public baseObj {
   bool CloseRequested() const { return closeRequested_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
+  // Shows the atlas picture `name` in `sprite`; false, with the line
+  // "AssignAtlasTexture(NAME) failed", when no atlas of the scene has it.
+  bool AssignAtlasTexture(TAnimatedSprite& sprite, const std::string& name) const;
   // Re-creates images after the display device was lost: background
   // images and each actor's text images.
   void ReloadTextures();
@@ -245,6 +252,7 @@ class tScene : public baseObj {
   std::string name_;
   std::string folder_;
   std::string scriptFile_;
+  std::unique_ptr<TStringTable> strings_;
   std::unique_ptr<TScript> script_;
   lua_State* L_ = nullptr;
   TVec2 origin_;
