@@ -92,7 +92,7 @@ const char kRoom[] = R"(
           self:SetMode(MODE.FOLLOWCLICKS)
           self:JumpToPoint({ x = 60, y = 60 })
         end },
-      { name = "sign", halo = "box_zone", point_at_name = "Nelda's sign", point_at_color = { r = 1, g = 0, b = 0, a = 1 },
+      { name = "sign", halo = "box_zone", point_at_name = "SIGN_NAME", point_at_color = { r = 1, g = 0, b = 0, a = 1 },
         point_at_fn = function(self, on) note(on and "on" or "off") end,
         command = function(self) self:JumpToPoint({ x = 300, y = 150 }) end },
       { name = "guide",
@@ -130,6 +130,16 @@ class SceneRunTest : public WidgetFixture {
                " {'Next', 'quest/room/', 'next'}, {'Broken', 'quest/room/', 'broken'} }");
     WriteAsset("quest/shared.lua", "");
     WriteAsset("quest/room/room.lua", kRoom);
+    // The room's strings: the sign's name and the texts of the lookups.
+    WriteAsset("quest/room/strings_room.xml",
+               "<Workbook><Worksheet><Table>\n"
+               "<Row><Cell><Data>SIGN_NAME</Data></Cell><Cell><Data>Nelda's sign</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SIGN</Data></Cell><Cell><Data>Keep out</Data></Cell></Row>\n"
+               "<Row><Cell><Data>GUARD_HI</Data></Cell><Cell><Data>Guard:Hi there</Data></Cell></Row>\n"
+               "<Row><Cell><Data>COLON</Data></Cell><Cell><Data>:Hi</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SCORE</Data></Cell><Cell><Data>Score: %1% of %2%</Data></Cell></Row>\n"
+               "<Row><Cell><Data>LITERAL</Data></Cell><Cell><Data>#not shown</Data></Cell></Row>\n"
+               "</Table></Worksheet></Workbook>\n");
     WriteAsset("quest/room/side.lua", "scene_spec = { actorlist = { { name = 'imp' } } }");
     WriteAsset("quest/room/next.lua", "scene_spec = { actorlist = { { name = 'gardener' } } }");
     WriteAsset("quest/room/broken.lua", "scene_spec = 5");
@@ -619,15 +629,7 @@ TEST_F(ChoiceTest, ConversationModeStopsTheTalkAnimation) {
 }
 
 TEST_F(SceneRunTest, StringLookupsOfTheScene) {
-  TStringTable table;
-  table.Set("SIGN", "Keep out");
-  table.Set("GUARD_HI", "Guard:Hi there");
-  table.Set("COLON", ":Hi");
-  table.Set("SCORE", "Score: %1% of %2%");
-  table.Set("LITERAL", "#not shown");
-  TPlatform owned(&data_);
-  TStringTable* before = owned.GetStringTable();
-  owned.SetStringTable(&table);
+  // The texts come from the room's strings file (see the fixture).
   struct Case {
     const char* expr;
     const char* want;
@@ -647,7 +649,6 @@ TEST_F(SceneRunTest, StringLookupsOfTheScene) {
   EXPECT_TRUE(Logged("BAD CALL OF grabstring"));
   EXPECT_NE(Run("scene:grabspeechline({})"), "");
   EXPECT_TRUE(Logged("BAD CALL OF GRABSPEECHLINE"));
-  owned.SetStringTable(before);
 }
 
 TEST(ScriptStringLiteral, ReadsBackAsTheSameTextAndNeverAsCode) {
