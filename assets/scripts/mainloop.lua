@@ -203,6 +203,10 @@ local function TitleMessage(msg)
       WalkDemo("walkdemo")
       ShowResume()
       Status("Back from the walk demo.")
+    elseif msg.name == "garden" then
+      WalkDemo("garden")
+      ShowResume()
+      Status("Back from the garden.")
     elseif msg.name == "credits" then
       Credits()
       Status("Back from the credits.")
