@@ -203,10 +203,6 @@ local function TitleMessage(msg)
       WalkDemo("walkdemo")
       ShowResume()
       Status("Back from the walk demo.")
-    elseif msg.name == "garden" then
-      WalkDemo("garden")
-      ShowResume()
-      Status("Back from the garden.")
     elseif msg.name == "credits" then
       Credits()
       Status("Back from the credits.")
@@ -368,6 +364,9 @@ return function()
     elseif choice == "walkdemo" then
       WalkDemo("walkdemo")
       MenuStatus("Back from the walk demo.")
+    elseif choice == "garden" then
+      WalkDemo("garden")
+      MenuStatus("Back from the garden.")
     elseif choice == "widgets" then
       Title()
     elseif choice == "scenes" then

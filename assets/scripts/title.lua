@@ -51,7 +51,6 @@ MakeDialog {
     PushButton { name = "resume", x = 250, y = 462, text = "title_resume" },
     PushButton { name = "credits", x = 430, y = 462, text = "title_credits" },
     PushButton { name = "diary", x = 610, y = 462, text = "title_diary" },
-    PushButton { name = "garden", x = 70, y = 556, text = "title_garden" },
     Button { name = "lantern", x = 118, y = 360, graphics = { "title/round_idle.png", "title/round_down.png",
              "title/round_hover.png" }, mask = "title/round_mask.png", sound = "title/click.ogg",
              rolloversound = "title/rollover.ogg" },
@@ -100,7 +99,6 @@ RegisterHotkey("@C", "credits")
 RegisterHotkey("@D", "diary")
 RegisterHotkey("@O", "options")
 RegisterHotkey("@P", "player")
-RegisterHotkey("@G", "garden")
 
 -- Resume is offered while the player's saved game has a scene to go back to.
 ShowResume()
