@@ -1,6 +1,8 @@
 -- The scenes of the game: label, folder, scene name.
 scenelist = {
   { "Walk demo", "quest/walkdemo/", "walkdemo" },
+  { "Garden", "quest/garden/", "garden" },
+  { "Shed", "quest/garden/", "shed" },
 }
 
 -- The game's named cursors: name, picture base (".sw" and ".hw" are

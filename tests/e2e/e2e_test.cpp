@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -458,6 +459,34 @@ TEST_F(ReplayTest, ABrokenSceneScriptIsReportedAndTheGameGoesOn) {
   // The compiler's message names the file and the line.
   EXPECT_NE(log.find("broken.lua\"]:5:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, GardenDemoWalksTalksChoosesAndChainsToTheShedAndBack) {
+  const std::string shots = LK_BIN_DIR "/";
+  const char* names[] = {"garden_start.png",   "garden_walked.png", "garden_tooltip.png", "garden_bubble.png",
+                         "garden_choices.png", "garden_gate.png",   "shed.png",           "garden_back.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("garden_demo.replay"), 0) << Err() << Log();
+  std::map<std::string, std::string> pictures;
+  for (const char* name : names) {
+    pictures[name] = ReadAll(shots + name);
+    ASSERT_FALSE(pictures[name].empty()) << name;
+  }
+  EXPECT_TRUE(pictures["garden_start.png"] != pictures["garden_walked.png"]) << "the view did not follow her";
+  EXPECT_TRUE(pictures["garden_walked.png"] != pictures["garden_tooltip.png"]) << "no name under the pointer";
+  EXPECT_TRUE(pictures["garden_bubble.png"] != pictures["garden_choices.png"]) << "no choices shown";
+  // The sun stands in the second tile of the garden's picture (x 1204 to
+  // 1296): out of view at the start, in view by the gate.
+  const uint32_t kSun = 0xFFF8D2, kShedWall = 0x8C643E;
+  EXPECT_EQ(CountColour(shots + "garden_start.png", kSun), 0);
+  EXPECT_GT(CountColour(shots + "garden_gate.png", kSun), 2000);
+  EXPECT_EQ(CountColour(shots + "garden_gate.png", kShedWall), 0);
+  EXPECT_GT(CountColour(shots + "shed.png", kShedWall), 20000);
+  EXPECT_EQ(CountColour(shots + "garden_back.png", kShedWall), 0);
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 

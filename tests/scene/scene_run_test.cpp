@@ -136,6 +136,16 @@ class SceneRunTest : public WidgetFixture {
                " {'Next', 'quest/room/', 'next'}, {'Broken', 'quest/room/', 'broken'} }");
     WriteAsset("quest/shared.lua", "");
     WriteAsset("quest/room/room.lua", kRoom);
+    // The room's strings: the sign's name and the texts of the lookups.
+    WriteAsset("quest/room/strings_room.xml",
+               "<Workbook><Worksheet><Table>\n"
+               "<Row><Cell><Data>SIGN_NAME</Data></Cell><Cell><Data>Nelda's sign</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SIGN</Data></Cell><Cell><Data>Keep out</Data></Cell></Row>\n"
+               "<Row><Cell><Data>GUARD_HI</Data></Cell><Cell><Data>Guard:Hi there</Data></Cell></Row>\n"
+               "<Row><Cell><Data>COLON</Data></Cell><Cell><Data>:Hi</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SCORE</Data></Cell><Cell><Data>Score: %1% of %2%</Data></Cell></Row>\n"
+               "<Row><Cell><Data>LITERAL</Data></Cell><Cell><Data>#not shown</Data></Cell></Row>\n"
+               "</Table></Worksheet></Workbook>\n");
     WriteAsset("quest/room/side.lua", "scene_spec = { actorlist = { { name = 'imp' } } }");
     WriteAsset("quest/room/next.lua", "scene_spec = { actorlist = { { name = 'gardener' } } }");
     WriteAsset("quest/room/broken.lua", "scene_spec = 5");
