@@ -259,19 +259,19 @@ TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedL
     EXPECT_EQ(CountColour(path, kCaptionFill) > 100, s.caption) << s.name;
   }
 
-  // Music off from 1.8 s; the pedlar's recorded line starts when the acorn
-  // reaches him (about 16.9 s) and lasts 4.7 s; the unrecorded line after it
-  // makes no sound.
+  // Music off from 1.1 s; the pedlar's recorded line starts when the acorn
+  // reaches him (about 7.9 s) and lasts 4.2 s; the unrecorded line after it
+  // makes no sound, until the demo opened again plays its tune (14.6 s).
   std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
-  ASSERT_GE(levels.size(), 230u) << "the recording is shorter than the replay";
+  ASSERT_GE(levels.size(), 140u) << "the recording is shorter than the replay";
   auto loud = [&](size_t from, size_t to) {
     int n = 0;
     for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
     return n;
   };
-  EXPECT_EQ(loud(25, 160), 0) << "nothing plays while the pedlar hands things out";
-  EXPECT_GE(loud(172, 210), 25) << "the recorded line plays";
-  EXPECT_EQ(loud(216, 255), 0) << "the unrecorded line is silent";
+  EXPECT_EQ(loud(16, 72), 0) << "nothing plays while the pedlar hands things out";
+  EXPECT_GE(loud(80, 120), 25) << "the recorded line plays";
+  EXPECT_EQ(loud(124, 144), 0) << "the unrecorded line is silent";
 
   // After a restart the saved game brings the items back.
   EXPECT_EQ(Play("inventory_resume.replay"), 0) << Err() << Log();
