@@ -174,7 +174,9 @@ void RunGameMovieHook(bool mouseHeld) {
     movies.playing = false;
     SetGameMoviePlaying(false);
     DebugTrace("Movie ended\n");
-    RunMainScriptCommand("PopModal('flashwindow'); ExitPause();");
+    // DoModal returns as the window goes, and its ExitPause ends the pause
+    // the movie began.
+    RunMainScriptCommand("PopModal('scripts/flashwindow.lua');");
     return;
   }
   if (movies.pending.empty() || mouseHeld) return;
@@ -306,9 +308,15 @@ void TGame::PostInit(const TWindowStyle& style) {
     diaryImage_ = button->FindChild("image0");
     static_cast<TButton*>(button)->SetMouseState(kMouseStateIdle);
   }
+  // The HUD's background and the layer over the HUD are pictures only:
+  // the pointer goes through them to the HUD's controls and the scene.
+  if (TWindow* bg = Child("HUDBG")) bg->SetMouseTransparent(true);
   hasOverhud_ = false;
   for (const auto& child : Children())
-    if (std::string(child->GetClassName()) == "TOverhud") hasOverhud_ = true;
+    if (std::string(child->GetClassName()) == "TOverhud") {
+      hasOverhud_ = true;
+      child->SetMouseTransparent(true);
+    }
   ApplyHud();
   stepper_.Start(static_cast<uint32_t>(GameTimeMs()));
   started_ = true;
@@ -488,7 +496,9 @@ bool TGame::OnKeyDown(int key, int modifiers) {
       scene_->OnKey(5);
       return true;
     case kEscapeKey:
-      OpenPause();
+      // The pause opens on the key's character, the last event of the
+      // key: opened now, the dialog would take that character as its own
+      // Escape and close again.
       return true;
     default:
       break;
@@ -502,6 +512,12 @@ bool TGame::OnKeyDown(int key, int modifiers) {
     }
   }
   return false;
+}
+
+bool TGame::OnChar(unsigned char c) {
+  if (c != kEscapeKey) return false;
+  OpenPause();
+  return true;
 }
 
 void TGame::OpenPause() {

@@ -112,6 +112,7 @@ class TGame : public TWindow, public AdventureGameScreen {
   bool OnMouseUp(TWindowPoint p) override;
   bool OnMouseMove(TWindowPoint p) override;
   bool OnKeyDown(int key, int modifiers) override;
+  bool OnChar(unsigned char c) override;
 
   // The game-screen seam.
   void PauseGame() override;
