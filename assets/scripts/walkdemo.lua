@@ -31,8 +31,8 @@ MakeDialog {
       Bitmap { name = "BAG_INV_bg", x = 150, y = 538, image = "hud/strip_bg.png", alpha = true },
       tZVButton { name = "BAG_INV_left", x = 116, y = 542, graphics = { "hud/arrow_left.png" } },
       tZVButton { name = "BAG_INV_right", x = 656, y = 542, graphics = { "hud/arrow_right.png" } },
-      Text { name = "inv_desc", x = 150, y = 504, w = 500, h = 30, label = "#",
-             font = { "fonts/default.mvec", 16, Color(255, 236, 200) }, flags = kHAlignCenter + kVAlignCenter },
+      Text { name = "inv_desc", x = 150, y = 522, w = 500, h = 18, label = "#",
+             font = { "fonts/default.mvec", 13, Color(255, 236, 200) }, flags = kHAlignCenter + kVAlignCenter },
       tZVButton {
         name = "DiaryButton", x = 712, y = 516,
         graphics = { "hud/diary_plate.png", "hud/diary_plate_down.png", "hud/diary_plate_hover.png" },
