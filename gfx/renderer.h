@@ -87,6 +87,12 @@ class TRenderer {
   // text after its black box (set by the text layer).
   std::function<void()> frameEndHook;
   std::function<void()> drawOverlayText;
+  // When set, told about every vertex draw (indices null for an unindexed
+  // one) and every fill before they happen, with the renderer's state as
+  // it is: benchmarks record a frame's calls to replay them by hand.
+  std::function<void(int primitive, const TVertexSet& set, const uint16_t* indices, int indexCount)> drawTrace;
+  std::function<void(const TRect& rect, const TColor& color)> fillTrace;
+  bool Filtering() const { return bilinear_; }
 
  private:
   TRenderer() = default;
