@@ -64,7 +64,7 @@ local function WalkDemo(sceneName)
   -- A new diary entry: the HUD's diary book pulses until it is read.
   gDiary:AddDiaryEntry("walk", "A walk by lamplight", "The heroine found the old lamp still burning.")
   game:Set("flash_diary", 1)
-  SetDefaultInventoryWindowText("Your bag is empty for now.")
+  SetDefaultInventoryWindowText("Your bag is empty for now.  (D: diary, Escape: pause)")
   local result = RunDialog("scripts/walkdemo.lua", function(msg)
     if msg.type == kButtonPress and msg.name == "music" then
       musicOn = not musicOn

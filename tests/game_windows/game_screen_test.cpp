@@ -348,6 +348,38 @@ TEST_F(GameScreenTest, EscapeOpensThePauseDialogAndClosingItEndsThePause) {
   EXPECT_FALSE(IsGamePaused());
 }
 
+TEST_F(GameScreenTest, LosingTheFocusPausesOnceAndOnlyWhenTheGameIsOnTop) {
+  WriteScript("scripts/pause.lua", "MakeDialog{ Window{ name='pause_panel', w=100, h=50 } }");
+  TModalWindow* gameLayer = PushLayer("game_layer");
+  ASSERT_NE(MakeGame(), nullptr);
+  StartMain("while true do local m = WaitForMessage() end");
+  // Another layer above the game: no pause.
+  TModalWindow* other = PushLayer("other");
+  PauseOnFocusLoss(false);
+  EXPECT_FALSE(IsGamePaused());
+  EXPECT_EQ(manager_->TopModal(), other);
+  manager_->CloseModal(other->Identifier());
+  Send(kEventIdle);
+  manager_->DeliverMessages();
+  ASSERT_EQ(manager_->TopModal(), gameLayer);
+  // The game on top: the first inactive event pauses, the next ones do not
+  // pause again.
+  PauseOnFocusLoss(true);
+  PauseOnFocusLoss(false);
+  EXPECT_TRUE(IsGamePaused());
+  TModalWindow* pause = manager_->TopModal();
+  EXPECT_EQ(pause->GetName(), "scripts/pause.lua");
+  PauseOnFocusLoss(false);
+  EXPECT_EQ(manager_->TopModal(), pause);
+  EXPECT_EQ(GamePauseDepth(), 1);
+  EXPECT_EQ(CountLogged("The game lost the focus: pause"), 1);
+  manager_->CloseModal(pause->Identifier());
+  Send(kEventIdle);
+  manager_->DeliverMessages();
+  EXPECT_FALSE(IsGamePaused());
+  PauseOnFocusLoss(true);
+}
+
 TEST_F(GameScreenTest, GameMessagesCloseTheGameLayerButOnlyAfterTheStep) {
   TModalWindow* gameLayer = PushLayer("game_layer");
   TGame* game = MakeGame();

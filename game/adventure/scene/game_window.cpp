@@ -358,11 +358,7 @@ void TGame::Tick(uint32_t now) {
   }
   int steps = stepper_.StepsDue(now);
   uint32_t before = PlatformTimeMs();
-  for (int i = 0; i < steps; ++i) {
-    Step(stepper_.Last() + static_cast<uint32_t>(i + 1) * TGameStepper::kStepMs);
-    // A step may have ended the game screen's layer.
-    if (gameScreen != this && !GetParent()) return;
-  }
+  for (int i = 0; i < steps; ++i) Step(stepper_.Last() + static_cast<uint32_t>(i + 1) * TGameStepper::kStepMs);
   stepper_.Ran(now, steps, PlatformTimeMs() - before);
   // The scene moved: the screen must show it at the next paced draw.
   if (steps > 0)
