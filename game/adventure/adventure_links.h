@@ -104,6 +104,11 @@ class SilentChannels : public AdventureChannels {
   bool IsBGVoxTimeUp() override { return true; }
 };
 
+// True while a full-screen movie plays over the game: scenes do not chain
+// and inventory icons ignore the pointer meanwhile.
+bool IsGameMoviePlaying();
+void SetGameMoviePlaying(bool playing);
+
 // What a scene's script asks of the game screen hosting it. The game screen
 // installs itself while it exists; without one the stand-in logs one line
 // per request and nothing else happens.
@@ -119,6 +124,11 @@ class AdventureGameScreen {
   virtual void QuitToLastMenu() = 0;
   // Plays a movie over the game; "" plays nothing.
   virtual void DisplayFlash(const std::string& movie) = 0;
+  // While a full-screen movie plays, scenes do not change and the pointer
+  // is not followed (the process-wide flag below).
+  virtual bool MoviePlaying() { return IsGameMoviePlaying(); }
+  // While the game is paused, fades stand still.
+  virtual bool IsPaused() { return false; }
   // The HUD flags or offset in GetGameWideValues() changed: the screen
   // shows or hides and moves its HUD windows to match.
   virtual void ApplyHud() {}
@@ -140,8 +150,3 @@ AdventureGameScreen& GetAdventureGameScreen();
 void SetAdventureGameState(AdventureGameState* state);
 void SetAdventureChannels(AdventureChannels* channels);
 void SetAdventureGameScreen(AdventureGameScreen* screen);
-
-// True while a full-screen movie plays over the game: scenes do not chain
-// and inventory icons ignore the pointer meanwhile.
-bool IsGameMoviePlaying();
-void SetGameMoviePlaying(bool playing);

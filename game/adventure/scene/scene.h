@@ -16,6 +16,7 @@
 
 #include "game/adventure/base_obj.h"
 #include "game/adventure/mesh.h"
+#include "game/adventure/scene/scene_list.h"
 #include "gfx/geometry.h"
 
 class TSprite;
@@ -25,20 +26,10 @@ class tGirl;
 class TScript;
 struct lua_State;
 
-// One scene of the scene list: label, scene name, folder ("quest/" unless
-// given).
-struct SceneListEntry {
-  std::string label;
-  std::string scene;
-  std::string folder;
-};
 // Runs on every scene's script state right after the game bindings are
 // registered, before any scene script; null for none. Tools and the fuzzer
 // set the interpreter's limits there.
 void SetSceneStateHook(void (*hook)(lua_State*));
-// Reads "quest/scenelist.lua" (once; ReloadSceneList reads it again).
-const std::vector<SceneListEntry>& SceneList();
-void ReloadSceneList();
 
 class tScene : public baseObj {
  public:
