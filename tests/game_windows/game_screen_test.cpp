@@ -336,6 +336,7 @@ TEST_F(GameScreenTest, EscapeOpensThePauseDialogAndClosingItEndsThePause) {
   ASSERT_NE(manager_->TopModal(), gameLayer);
   EXPECT_EQ(manager_->TopModal()->GetName(), "scripts/pause.lua");
   EXPECT_TRUE(IsGamePaused());
+  EXPECT_TRUE(GetAdventureGameScreen().IsPaused()) << "scenes see the pause through the game screen";
   // The game does not step while paused.
   uint32_t frames = game->Frames();
   Advance(200);

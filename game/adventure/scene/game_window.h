@@ -120,6 +120,7 @@ class TGame : public TWindow, public AdventureGameScreen {
   void QuitToLastMenu() override;
   void DisplayFlash(const std::string& movie) override;
   void ApplyHud() override;
+  bool IsPaused() override { return IsGamePaused(); }
 
   tScene* Scene() const { return scene_.get(); }
   // Runs the steps due at game time `now`.
