@@ -146,6 +146,9 @@ void TRenderer::Submit(const TVertex* v, int count, int primitive, int kind, con
     surface = currentTexture_->DeviceSurface();
     if (!surface) return;  // a texture without a surface draws nothing
   }
+  if (submitHook)
+    submitHook(currentTexture_, d->blendMode, bilinear_ ? 1 : 0, cullMode_, primitive, TVertexSet{kind, v, count},
+               indices, indexCount);
   st.texture = surface.get();
   st.bilinear = bilinear_;
   st.cull = cullMode_ == 2 ? platform::RasterCull::kClockwise

@@ -86,6 +86,12 @@ class TRenderer {
   // Called first in EndDraw (the frame-end hook), and to draw the overlay's
   // text after its black box (set by the text layer).
   std::function<void()> frameEndHook;
+  // Sees every batch handed to the device, with the texture, blend mode,
+  // filtering and cull mode it is drawn with (benchmarks record a frame's
+  // batches to draw them again by hand).
+  std::function<void(const std::shared_ptr<TTexture>& texture, int blendMode, int bilinear, int cullMode,
+                     int primitive, const TVertexSet& set, const uint16_t* indices, int indexCount)>
+      submitHook;
   std::function<void()> drawOverlayText;
   // When set, told about every vertex draw (indices null for an unindexed
   // one) and every fill before they happen, with the renderer's state as

@@ -14,9 +14,11 @@
 #include "game/adventure/scene/text_objects.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
 #include "game/front/gamestate.h"
+#include "game/front/settings.h"
 #include "game/front/sfx_manager.h"
 #include "game/menus/credits.h"
 #include "game/windows/game_screen_functions.h"
+#include "game/menus/privacy_policy.h"
 #include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/display.h"
@@ -85,10 +87,11 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   platform->SetWindowTitle(title);
   if (GetSettingFlag("verbosedebug")) Log("Window title: %s", title.c_str());
 
-  // 2. The preferences store ("encryptionkey" has its value by now), then the
-  // display at 800 x 600, windowed unless "fullscreen" asks.
-  auto prefs = std::make_unique<TPrefs>(true);
-  SetGamePrefs(prefs.get());
+  // 2. The settings with the preferences store they own ("encryptionkey"
+  // has its value by now), then the display at 800 x 600, full screen as
+  // the player chose (or this run's "fullscreen" setting says), and the
+  // current profile's levels.
+  auto settings = std::make_unique<TSettings>();
   // The game state, saved into that store: scripts see it as "game" and
   // its bag as "BAG_INV", scenes through the adventure layer's seam.
   auto gamestate = std::make_unique<tGamestate>();
@@ -97,8 +100,16 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   globals.inventory = &gamestate->Bag(0);
   globals.inventoryName = gamestate->Bag(0).Name();
   SetAdventureGameState(gamestate.get());
+  // The sound channels: one manager for the whole run, reached by scripts as
+  // "sfx" and by actors and scenes, until the game loop ends.
+  tSFXManager sfx;
+  SfxInstallation sfxInstalled(sfx);
+  settings->SetChannels(&sfx);
   data->mainWindow->Show();
-  TEngineDisplay display(*platform, platform->GetWindowManager(), 800, 600, GetSettingFlag("fullscreen"));
+  std::unique_ptr<TEngineDisplay> display;
+  settings->ApplyDisplayAtStart([&](int width, int height, bool fullScreen) {
+    display = std::make_unique<TEngineDisplay>(*platform, platform->GetWindowManager(), width, height, fullScreen);
+  });
 
   // 2. The screen root at the bottom of the modal stack. (The display will
   // supply its own root window once it exists.)
@@ -112,12 +123,7 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
 
   // 3. The mouse cursor, its tip at (1, 1).
   if (auto cursor = BestTextureRef("cursor/cursor", "?simple"))
-    display.Display()->SetMouseImage(cursor, 1, 1, false);
-
-  // The sound channels: one manager for the whole run, reached by scripts as
-  // "sfx" and by actors and scenes, until the game loop ends.
-  tSFXManager sfx;
-  SfxInstallation sfxInstalled(sfx);
+    display->Display()->SetMouseImage(cursor, 1, 1, false);
 
   // 5.-6. Script bindings, then the main script, whose coroutine runs for
   // the whole game. Animation script states get the game's bindings too.
@@ -133,7 +139,11 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
     RegisterTextObjectCreators(*script);
     RegisterGameBindings(script->GetState());
     RegisterGameStateFunctions(script->GetState());
+    settings->RegisterFunctions(script->GetState());
+    // The scene list, read once in its own state before the main script.
+    PublishSceneCount(script->GetState());
     script->RunFile("scripts/mainloop.lua");
+    RegisterPrivacyPolicyFunction(script->GetState());
   }
 
   // 7. Renderer options.
@@ -161,6 +171,9 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
       StopGameMovie();
       if (!script || !script->IsSuspended() || !script->RunFile("scripts/quitverify.lua")) platform->PostQuit();
     }
+    // The player switched the display with alt+enter: remembered for the
+    // next start.
+    if (e.type == kEventFullScreenToggled) settings->StoreFullScreen(e.code == 1);
     if (e.type == kEventActivate) state.active = e.code == 1;
     // Losing the focus pauses the game.
     if (e.type == kEventActivate || !state.active) PauseOnFocusLoss(state.active);
@@ -175,7 +188,7 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   globals.inventory = nullptr;
   gamestate.reset();
   // The store saves once more as it goes.
-  SetGamePrefs(nullptr);
-  prefs.reset();
+  settings->SetChannels(nullptr);
+  settings.reset();
   return 0;
 }

@@ -102,6 +102,61 @@ def dialog_slide():
     return out
 
 
+def typing_click(variant):
+    """One key of a typewriter-like keyboard: a short tick of noise over a
+    small knock; the four variants differ in pitch and grain."""
+    rnd = random.Random(100 + variant)
+    freq = [1900.0, 2300.0, 1600.0, 2700.0][variant]
+    out = []
+    for i in range(int(0.05 * RATE)):
+        t = i / RATE
+        env = math.exp(-t * 120.0) * min(1.0, t * 3000.0)
+        tick = math.sin(2 * math.pi * freq * t) * 0.25 + (rnd.random() * 2 - 1) * 0.35
+        knock = 0.3 * math.exp(-t * 60.0) * math.sin(2 * math.pi * (180.0 + 40 * variant) * t)
+        out.append(env * tick + knock)
+    return out
+
+
+def chime(freqs, seconds, level):
+    """A soft bell: each partial decays on its own."""
+    out = []
+    for i in range(int(seconds * RATE)):
+        t = i / RATE
+        v = 0.0
+        for k, f in enumerate(freqs):
+            v += math.exp(-t * (4.0 + 2.0 * k)) * math.sin(2 * math.pi * f * t) / (k + 1)
+        out.append(level * v * min(1.0, t * 400.0))
+    return out
+
+
+def music_sample():
+    """Three plucked notes rising (the music slider's sample)."""
+    buf = [0.0] * int(1.4 * RATE)
+    for k, step in enumerate([-9, -5, 0]):
+        pluck(buf, k * RATE // 5, note_freq(step), 0.9, 0.3)
+    return buf
+
+
+def voice_sample():
+    """A hummed vowel gliding up and down (the voice slider's sample): a
+    buzzing source through two formant-like resonances."""
+    out = []
+    seconds = 0.9
+    phase = 0.0
+    for i in range(int(seconds * RATE)):
+        t = i / RATE
+        pitch = 170.0 + 40.0 * math.sin(math.pi * t / seconds)
+        phase += pitch / RATE
+        v = 0.0
+        for h in range(1, 18):
+            f = h * pitch
+            gain = math.exp(-((f - 700.0) / 220.0) ** 2) + 0.6 * math.exp(-((f - 1200.0) / 260.0) ** 2)
+            v += gain * math.sin(2 * math.pi * h * phase) / h ** 0.5
+        env = math.sin(math.pi * t / seconds) ** 0.6
+        out.append(0.35 * env * v)
+    return out
+
+
 if __name__ == "__main__":
     write_wav("music/walkdemo_loop.wav", music_loop())
     encode("music/walkdemo_loop.wav", "music/walkdemo_loop.ogg")
@@ -109,3 +164,13 @@ if __name__ == "__main__":
     encode("sfx/clicksound_ground_invalid.wav", "sfx/clicksound_ground_invalid.ogg")
     write_wav("sfx/dialog_slide.wav", dialog_slide())
     encode("sfx/dialog_slide.wav", "sfx/dialog_slide.ogg")
+    for v in range(4):
+        name = "sfx/sfx_typing_%02d" % (v + 1)
+        write_wav(name + ".wav", typing_click(v))
+        encode(name + ".wav", name + ".ogg")
+    write_wav("sfx/button_rollover.wav", chime([880.0, 1320.0, 2200.0], 0.6, 0.45))
+    encode("sfx/button_rollover.wav", "sfx/button_rollover.ogg")
+    write_wav("sfx/button_rollover_music.wav", music_sample())
+    encode("sfx/button_rollover_music.wav", "sfx/button_rollover_music.ogg")
+    write_wav("sfx/button_rollover_vox.wav", voice_sample())
+    encode("sfx/button_rollover_vox.wav", "sfx/button_rollover_vox.ogg")

@@ -45,7 +45,7 @@ def coverage(d):
 # The HUD bar: 800 x 100, a wooden shelf whose top 24 rows are clear (the
 # scene shows through), with a sunken strip area in the middle.
 BAR_W, BAR_H, BAR_TOP = 800, 100, 24
-STRIP = (150, BAR_TOP + 14, 500, 56)  # x, y, w, h
+STRIP = (290, BAR_TOP + 10, 204, 66)  # x, y, w, h: under the strip's tray
 
 
 def bar(x, y):
@@ -68,39 +68,6 @@ def bar(x, y):
 # black above it (clicks reach the scene).
 def mask(x, y):
     return (255, 0, 0, 255) if y >= BAR_TOP else (0, 0, 0, 255)
-
-
-# The strip's background: a darker inset with a gold rim, 500 x 56.
-def strip_bg(x, y):
-    d = rounded_rect_distance(x, y, 500, 56, 10)
-    a = coverage(d)
-    rim = coverage(abs(d + 2) - 1.2)
-    r, g, b = 60 + rim * 160, 40 + rim * 120, 26 + rim * 40
-    return (r, g, b, 255 * a)
-
-
-# Scroll arrows, 28 x 48: a gold triangle pointing left or right, its
-# edges smoothed by 4 x 4 samples per pixel.
-def inside_triangle(px, py, a, b, c):
-    def side(p, q):
-        return (q[0] - p[0]) * (py - p[1]) - (q[1] - p[1]) * (px - p[0])
-    s1, s2, s3 = side(a, b), side(b, c), side(c, a)
-    return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
-
-
-def arrow(pointing_left):
-    tri = ((4, 6), (24, 24), (4, 42))
-
-    def pixel(x, y):
-        hits = 0
-        for i in range(4):
-            for j in range(4):
-                px, py = x + (i + 0.5) / 4, y + (j + 0.5) / 4
-                if pointing_left:
-                    px = 28 - px
-                hits += inside_triangle(px, py, *tri)
-        return (240, 200, 90, 255 * hits / 16)
-    return pixel
 
 
 # The diary button's picture, 64 x 64: a closed book with a ribbon.
@@ -132,9 +99,6 @@ def plate(glow):
 
 write_png("hud_bar.png", BAR_W, BAR_H, bar)
 write_png("hud_mask.png", BAR_W, BAR_H, mask)
-write_png("strip_bg.png", 500, 56, strip_bg)
-write_png("arrow_left.png", 28, 48, arrow(True))
-write_png("arrow_right.png", 28, 48, arrow(False))
 write_png("diary_book.png", 64, 64, book)
 write_png("diary_plate.png", 72, 72, plate(0))
 write_png("diary_plate_hover.png", 72, 72, plate(40))

@@ -1,8 +1,12 @@
--- The game's main coroutine. It shows the title screen, whose controls
--- report what they did on its status line; About opens the "about" dialog,
--- Walk demo (or W) the walk demo, Resume (or R) the saved game's scene,
--- Credits (or C) the credits roll, Diary (or D) the diary, E shows how a
--- script error is reported; Quit (or Q, or Escape) ends the game.
+-- The game's main coroutine. It shows the main menu: New game (or N) starts
+-- the story in the first scene of the scene list, Resume (R) and Load game
+-- (L) go back to the saved game's scene, Credits (C) rolls the credits,
+-- Walk demo (W) opens the walk demo, Widgets (T) the title screen with every
+-- kind of control (its status line says what each did; Options (O) and
+-- Player (P) there open the options and the player chooser), Diary (D) the
+-- diary, About (A) the story so far, E shows how a script error is
+-- reported, and in cheat mode Scenes (S) chooses any scene; Quit (or Q)
+-- ends the game.
 
 -- The heroine's diary, with what she has noted so far.
 gDiary = Factory("tDiary")
@@ -57,9 +61,11 @@ end
 -- tune; Music (or M) stops and restarts the tune, Leave (or Q) closes the
 -- demo and silences it. Entering a scene saves the game in it.
 local kWalkDemoMusic = "audio/music/walkdemo_loop.ogg"
+-- Without a scene the game screen shows the scene a start mode loaded.
 local function WalkDemo(sceneName)
   gWalkDemoScene = sceneName
   gGameMessage = nil
+  sfx:KillMusic()
   local musicOn = true
   -- A new diary entry: the HUD's diary book pulses until it is read.
   gDiary:AddDiaryEntry("walk", "A walk by lamplight", "The heroine found the old lamp still burning.")
@@ -99,6 +105,82 @@ local function Credits()
       return "done"
     end
   end)
+end
+
+-- The options: full screen and mute switch at once; OK keeps the levels
+-- and speeds, Cancel (or Escape, or closing) goes back to the stored ones.
+function Options()
+  return RunDialog("scripts/options.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "fullscreen" then
+        -- The box already changed: put it back when the display could not.
+        if not ToggleFullScreen() then
+          SetButtonToggleState("fullscreen", not GetButtonToggleState("fullscreen"))
+        end
+      elseif msg.name == "mutebox" then
+        ToggleSoundMute()
+      elseif msg.name == "options_ok" then
+        SaveVolumes()
+        return "ok"
+      elseif msg.name == "options_cancel" then
+        return "cancel"
+      end
+    end
+  end)
+end
+
+-- Asks for a new player's name and makes that player current. Returns the
+-- name, or "" when cancelled.
+function NewPlayer()
+  local result = RunDialog("scripts/newplayer.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "newplayer_ok" then
+        local name = GetLabel("newplayer_name")
+        if name == "" then
+          return nil
+        end
+        if IsNameInUse(name) then
+          SetLabel("newplayer_status", name .. GetString("newplayer_taken"))
+          return nil
+        end
+        CreateNewUser(name)
+        return name
+      elseif msg.name == "newplayer_cancel" then
+        return ""
+      end
+    end
+  end)
+  return result or ""
+end
+
+-- The player chooser: Play makes the ticked player current, New player
+-- adds one, Delete removes the ticked one.
+function ChoosePlayer()
+  return RunDialog("scripts/chooseplayer.lua", function(msg)
+    if msg.type == kButtonPress then
+      if msg.name == "chooser_play" then
+        SetCurrentUser(GetCurrentSelectedUser())
+        return "chosen"
+      elseif msg.name == "chooser_new" then
+        NewPlayer()
+        SetPlayerChoices()
+      elseif msg.name == "chooser_delete" then
+        DeleteUser(GetCurrentSelectedUser())
+        SetPlayerChoices()
+      elseif msg.name == "chooser_close" then
+        return "closed"
+      end
+    end
+  end)
+end
+
+-- "Playing as NAME." (the chooser names the current player when it shows
+-- its choices), or that there is no player yet.
+local function PlayerLine()
+  if GetNumUsers() == 0 or gPlayerName == nil then
+    return "No player chosen: Player (or P) makes or picks one."
+  end
+  return "Playing as " .. gPlayerName .. "."
 end
 
 local function Status(text)
@@ -147,6 +229,13 @@ local function TitleMessage(msg)
         ShowResume()
         Status("Back from the saved game in the scene \"" .. scene .. "\".")
       end
+    elseif msg.name == "options" then
+      Options()
+      Status("Back from the options.")
+    elseif msg.name == "player" then
+      ChoosePlayer()
+      ShowResume()
+      Status(PlayerLine())
     elseif msg.name == "diary" then
       DoModal("scripts/diary.lua")
       Status("Back from the diary.")
@@ -192,11 +281,109 @@ function QuitGame()
   PostMessage(CreateNamedMessage(kQuitNow, ""))
 end
 
+-- ---- The main menu ----
+
+-- What the main menu's status line says (the menu shows it when it opens).
+gMenuStatus = ""
+local gMenuOpen = false
+
+function MenuStatus(text)
+  gMenuStatus = text
+  if gMenuOpen then
+    SetLabel("status", text)
+  end
+end
+
+-- Plays the scene a start mode (or the chooser) loaded on the game screen.
+local function PlayStarted()
+  WalkDemo(nil)
+  MenuStatus("Back from the game; Resume (R) goes on from where you were.")
+end
+
+local function NewGame()
+  if not SetStartMode(STARTMODE.NEW) then
+    MenuStatus("The game cannot start: the scene list has no scene that loads.")
+    return
+  end
+  PlayStarted()
+end
+
+local function ResumeGame(mode)
+  if not SetStartMode(mode) then
+    MenuStatus("There is no saved game to go back to.")
+    return
+  end
+  PlayStarted()
+end
+
+-- The scene chooser: Go enters the chosen scene as a new game.
+local function ChooseScene()
+  local chosen = RunDialog("scripts/choosescene.lua", function(msg)
+    if msg.type == kButtonPress and msg.name == "go" then
+      return GetCurrentSelectedScene()
+    elseif msg.type == kButtonPress and msg.name == "back" then
+      return -1
+    end
+  end)
+  if chosen == nil or chosen < 0 then
+    return
+  end
+  if StartAtScene(chosen) then
+    PlayStarted()
+  else
+    MenuStatus("That scene did not load.")
+  end
+end
+
+-- What the main menu's buttons do while it stays open; nil keeps it open,
+-- any other result closes it and names what to do next.
+local function MenuMessage(msg)
+  if msg.type == kButtonPress then
+    local name = msg.name
+    if name == "credits" then
+      Credits()
+      MenuStatus("")
+    elseif name == "diary" then
+      DoModal("scripts/diary.lua")
+    elseif name == "about" then
+      About()
+    else
+      return name
+    end
+  elseif msg.type == kPressAnyKey and msg.name == "raw:E" then
+    MenuStatus("A script error was reported; OK closes the box.")
+    RaiseScriptError()
+  end
+end
+
+-- Shows the main menu until a button closes it; returns that button's name
+-- ("quit" when the menu was closed some other way).
+local function MainMenu()
+  gMenuOpen = true
+  local choice = RunDialog("scripts/mainmenu.lua", MenuMessage)
+  gMenuOpen = false
+  return choice or "quit"
+end
+
 return function()
   while true do
-    if Title() == "quit" then
+    local choice = MainMenu()
+    if choice == "quit" then
       QuitGame()
       return
+    elseif choice == "newgame" then
+      NewGame()
+    elseif choice == "resume_game" then
+      ResumeGame(STARTMODE.RESUME)
+    elseif choice == "load_game" then
+      ResumeGame(STARTMODE.LOAD)
+    elseif choice == "walkdemo" then
+      WalkDemo("walkdemo")
+      MenuStatus("Back from the walk demo.")
+    elseif choice == "widgets" then
+      Title()
+    elseif choice == "scenes" then
+      ChooseScene()
     end
   end
 end

@@ -82,6 +82,10 @@ MakeDialog {
     Text { name = "keyshint", x = 540, y = 384, w = 240, h = 60, font = kSmallFont,
            label = "title_keys" },
 
+    -- The settings dialogs: options and the player chooser.
+    PushButton { name = "options", x = 20, y = 16, text = "title_options" },
+    PushButton { name = "player", x = 20, y = 64, text = "title_player" },
+
     Text { name = "status", x = kCenter, y = 520, w = 720, h = 40, font = kLabelFont, flags = kHAlignCenter + kVAlignCenter,
            label = "title_welcome" },
   },
@@ -93,6 +97,8 @@ RegisterHotkey("@W", "walkdemo")
 RegisterHotkey("@R", "resume")
 RegisterHotkey("@C", "credits")
 RegisterHotkey("@D", "diary")
+RegisterHotkey("@O", "options")
+RegisterHotkey("@P", "player")
 
 -- Resume is offered while the player's saved game has a scene to go back to.
 ShowResume()

@@ -32,6 +32,10 @@ class AdventureGameState {
   virtual std::string GetScene() { return ""; }
   virtual bool SaveCurrent() = 0;
   virtual void EndGame() = 0;
+
+  // The player's walking-speed factor (1 to 3); 0 when no player profile
+  // gives one (actors then read the "walkspeed" setting).
+  virtual float WalkFactor() { return 0.0f; }
 };
 
 class AdventureChannels {

@@ -199,6 +199,8 @@ void SetDefaultInventoryWindowText(std::string text) {
   DebugTrace("SetDefaultInventoryWindowText(%s)\n", text);
   GetGameWideValues().defaultInventoryWindowText = text;
 }
+void SetCaptionColorIn(TColor c) { GetGameWideValues().captionFill = c; }
+void SetCaptionColorEdge(TColor c) { GetGameWideValues().captionEdge = c; }
 TColor Color8888(float r, float g, float b, float a) { return TColor{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 bool FileExists(std::string path) { return Exists(path); }
 void MET_Count(std::string name) { CountMetric(name); }
@@ -264,6 +266,8 @@ void RegisterGameBindings(lua_State* L) {
   lua_register(L, "SetHUDOffset", &lf_SetHUDOffset);
   RegisterGameFunction(L, "GetHUDOffset", &GetHUDOffset);
   RegisterGameFunction(L, "SetDefaultInventoryWindowText", &SetDefaultInventoryWindowText);
+  RegisterGameFunction(L, "SetCaptionColorIn", &SetCaptionColorIn);
+  RegisterGameFunction(L, "SetCaptionColorEdge", &SetCaptionColorEdge);
   RegisterGameFunction(L, "Color8888", &Color8888);
   RegisterGameFunction(L, "FileExists", &FileExists);
   RegisterGameFunction(L, "MET_Count", &MET_Count);

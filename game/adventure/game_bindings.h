@@ -35,14 +35,18 @@ const char* EnumValueName(const std::string& global, int value);
 // pointing tooltip, the HUD, the diary, the inventory window). Those parts
 // read them here.
 struct GameWideValues {
-  TColor toolTipFill;
-  TColor toolTipEdge;
+  TColor toolTipFill{0, 0, 0, 0};  // none until a script sets them
+  TColor toolTipEdge{0, 0, 0, 0};
   int toolTipMarginX = 0;
   int toolTipMarginY = 0;
   bool diaryEnabled = true;
   bool hudEnabled = true;
   TVec2 hudOffset;
   std::string defaultInventoryWindowText;
+  // The inventory icons' caption box ("SetCaptionColorIn",
+  // "SetCaptionColorEdge"): dark fill, pale edge until a script sets them.
+  TColor captionFill{0.12f, 0.09f, 0.06f, 0.88f};
+  TColor captionEdge{0.93f, 0.82f, 0.5f, 1.0f};
 };
 GameWideValues& GetGameWideValues();
 

@@ -19,3 +19,18 @@ void RecordPlayEvent(const std::string& event, const std::string& first, const s
 }
 
 void SetPlayMetricsSceneSource(PlayMetricsSceneSource source) { gSceneSource = source; }
+
+void RecordSceneLeft(const std::string& scene) {
+  TGameState& state = TGameState::Get();
+  state.SetState("begin-status", "SceneChange");
+  state.SetState("add-value", scene);
+  state.SetState("add-state", "HintsClicked");
+  state.SetState("add-timer", "SceneTime");
+  state.SetState("end-status", scene);
+}
+
+void RecordSceneEntered() {
+  TGameState& state = TGameState::Get();
+  state.SetState("SceneTime", "restart");
+  state.SetState("SceneTime", "1");
+}

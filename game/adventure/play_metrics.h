@@ -19,3 +19,9 @@ void RecordPlayEvent(const std::string& event, const std::string& first, const s
 // returns its name, or null when no scene exists. Null uninstalls it.
 using PlayMetricsSceneSource = const std::string* (*)();
 void SetPlayMetricsSceneSource(PlayMetricsSceneSource source);
+
+// A scene is left (reloaded or freed): the "SceneChange" record with its
+// name, its hint clicks and its time, closed with the scene's name.
+void RecordSceneLeft(const std::string& scene);
+// A scene was entered by name: its timer starts again from 0.
+void RecordSceneEntered();

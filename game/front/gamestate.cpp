@@ -10,6 +10,7 @@
 #include "game/adventure/mesh.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/game_window.h"
+#include "game/front/settings.h"
 #include "res/prefs/prefs.h"
 #include "script/lang/lua.h"
 
@@ -258,6 +259,11 @@ void tGamestate::TaskComplete(std::string task) {
   metrics.SetState("end-status", "TaskComplete");
   metrics.SetState("TaskTime", "restart");
   metrics.SetState("TaskTime", "1");
+}
+
+float tGamestate::WalkFactor() {
+  TSettings* settings = TSettings::Get();
+  return settings ? settings->WalkFactor() : 0.0f;
 }
 
 void tGamestate::SetScore(int32_t score) {

@@ -131,6 +131,8 @@ class tGamestate : public baseObj, public AdventureGameState {
   void SetValue(const std::string& name, int value) override { Set(name, value); }
   std::string GetString(const std::string& name) override { return GetText(name); }
   void SetString(const std::string& name, const std::string& text) override { SetText(name, text); }
+  // The current player's factor from the settings (0 without them).
+  float WalkFactor() override;
 
   // ---- Script methods ----
   std::string LuaGetCurrentScene() { return scene_; }

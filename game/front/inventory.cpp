@@ -1,12 +1,25 @@
 #include "game/front/inventory.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
+#include "app/platform.h"
+#include "game/adventure/adventure_links.h"
+#include "game/adventure/debug_trace.h"
+#include "game/adventure/dispatch.h"
+#include "game/adventure/play_metrics.h"
+#include "game/adventure/zv_lua.h"
 #include "res/prefs/prefs.h"
+#include "res/strings/string_text.h"
+#include "script/lang/lua.h"
+#include "ui/modal_window.h"
+#include "ui/window_manager.h"
 
 int WholePixels(float v) {
   if (std::isnan(v)) return 0;
@@ -35,10 +48,36 @@ void ReadColor(const std::string& bytes, float (&color)[4]) {
   }
 }
 
+void RegisterInventoryMethods(lua_State* L) {
+  RegisterObjectMethod(L, "AddInventory", &tInventory::LuaAddInventory);
+  RegisterObjectMethod(L, "RemoveInventory", &tInventory::LuaRemoveInventory);
+  RegisterObjectMethod(L, "CheckInventory", &tInventory::LuaCheckInventory);
+  RegisterObjectMethod(L, "ShowInventory", &tInventory::LuaShowInventory);
+  RegisterObjectMethod(L, "IsVisible", &tInventory::LuaShowInventory);
+  RegisterObjectMethod(L, "MoveInventory", &tInventory::LuaMoveInventory);
+  RegisterObjectMethod(L, "PositionInventoryForVisibility", &tInventory::LuaPositionInventoryForVisibility);
+  RegisterObjectMethod(L, "JumpInventoryToTarget", &tInventory::LuaJumpInventoryToTarget);
+  RegisterObjectMethod(L, "GetInventoryLocation", &tInventory::LuaGetInventoryLocation);
+  RegisterObjectMethod(L, "GetInventoryCursorHot", &tInventory::LuaGetInventoryCursorHot);
+  RegisterObjectMethod(L, "SetInventoryOvertext", &tInventory::LuaSetInventoryOvertext);
+  RegisterObjectMethod(L, "SetInventoryOvertextColor", &tInventory::LuaSetInventoryOvertextColor);
+  RegisterObjectMethod(L, "SetInventoryOvertextFlags", &tInventory::LuaSetInventoryOvertextFlags);
+}
+
+// The strip moves at most this many slots per update.
+constexpr float kScrollStep = 0.1f;
+
 }  // namespace
 
-const ClassRecord tInventory::kClassRecord = {"tInventory", &tInventory::Create, [](lua_State*) {},
+const ClassRecord tInventory::kClassRecord = {"tInventory", &tInventory::Create, &RegisterInventoryMethods,
                                               &baseObj::kClassRecord};
+
+std::string LocalizedItemText(const std::string& label) {
+  if (label.empty()) return label;
+  TPlatform* platform = TPlatform::Get();
+  TStringTable* table = platform ? platform->GetStringTable() : nullptr;
+  return table ? LookupLocalizedText(*table, label) : label;
+}
 
 tInventory::tInventory(std::string name) : name_(std::move(name)) { SetClassRecord(&kClassRecord); }
 
@@ -70,6 +109,164 @@ bool tInventory::IsShown(const std::string& name) const {
 void tInventory::Clear() {
   items_.clear();
   targetIndex_ = 0;
+}
+
+// ---- Adding and removing ----
+
+void tInventory::Add(const std::string& name, const tInventoryItem& item) {
+  RecordPlayEvent("ItemPickUp", name, "");
+  items_[name] = item;
+  PositionForVisibility(name);
+}
+
+void tInventory::RemoveItem(const std::string& name) {
+  AdventureGameState& game = GetAdventureGameState();
+  if (!name.empty() && game.ItemInUse() == name) game.ClearItemInUse();
+  items_.erase(name);
+}
+
+void tInventory::Show(const std::string& name, bool shown) {
+  if (tInventoryItem* item = Find(name)) item->shown = shown;
+}
+
+// ---- Scrolling ----
+
+void tInventory::SetVisibleSlots(int count, int spacing) {
+  visibleCount_ = std::max(count, 0);
+  visibleWidth_ = static_cast<int>(std::clamp<int64_t>(int64_t{visibleCount_} * spacing, INT32_MIN, INT32_MAX));
+}
+
+void tInventory::Move(int delta) {
+  int64_t last = std::max<int64_t>(int64_t{Count()} - visibleCount_, 0);
+  targetIndex_ = static_cast<int>(std::clamp<int64_t>(int64_t{targetIndex_} + delta, 0, last));
+}
+
+void tInventory::PositionForVisibility(const std::string& name) {
+  int index = IndexOf(name);
+  if (index < 0) {
+    DebugTrace("Can't make non-owned item %s visible\n", name);
+    return;
+  }
+  if (visibleCount_ <= 0) return;
+  float d = static_cast<float>(index) - scrollTarget_.x;
+  float last = static_cast<float>(visibleCount_ - 1);
+  if (d > last)
+    scrollTarget_.x += d - last;
+  else if (d < 0)
+    scrollTarget_.x += d;
+  else
+    return;
+  targetIndex_ = static_cast<int>(scrollTarget_.x);
+}
+
+void tInventory::JumpToTarget() {
+  scroll_.x = scrollTarget_.x = static_cast<float>(targetIndex_);
+  scroll_.y = scrollTarget_.y;
+}
+
+void tInventory::StepScroll() {
+  scrollTarget_.x = static_cast<float>(targetIndex_);
+  TVec2 step{scrollTarget_.x - scroll_.x, scrollTarget_.y - scroll_.y};
+  float length = std::sqrt(step.x * step.x + step.y * step.y);
+  if (length == 0 || !std::isfinite(length)) {
+    if (!std::isfinite(length)) scroll_ = scrollTarget_;
+    return;
+  }
+  if (length > kScrollStep) {
+    step.x *= kScrollStep / length;
+    step.y *= kScrollStep / length;
+  }
+  scroll_.x += step.x;
+  scroll_.y += step.y;
+}
+
+const tInventoryStripView* tInventory::FindStrip() const {
+  TWindowManager* manager = TWindowManager::Get();
+  if (!manager) return nullptr;
+  std::string stripName = name_ + "_strip";
+  // Top layer first, then the screen below every layer.
+  std::vector<TWindow*> layers(manager->ModalStack().begin(), manager->ModalStack().end());
+  if (manager->GetScreen()) layers.push_back(manager->GetScreen());
+  for (TWindow* layer : layers)
+    if (TWindow* window = layer->FindChild(stripName))
+      if (auto* view = dynamic_cast<const tInventoryStripView*>(window)) return view;
+  return nullptr;
+}
+
+TVec2 tInventory::Location(const std::string& name) const {
+  int index = IndexOf(name);
+  const tInventoryStripView* strip = index < 0 ? nullptr : FindStrip();
+  if (!strip) {
+    if (index < 0)
+      DebugTrace("Asked for an unknown inv item %s\n", name);
+    else
+      DebugTrace("Asked for inv item %s without a %s_strip on screen\n", name, name_);
+    return TVec2{400, 600};
+  }
+  float gap = static_cast<float>(strip->SlotSpacing());
+  TVec2 local{(static_cast<float>(index) - scroll_.x) * gap + gap / 2, static_cast<float>(strip->SlotHeight()) / 2};
+  return strip->StripToScreen(local);
+}
+
+// ---- Script methods ----
+
+int tInventory::LuaAddInventory(lua_State* L) {
+  if (!lua_istable(L, 2)) {
+    ReportScriptError(L, "tInventory::AddInventory", "AddInventory needs an item table");
+    return 0;
+  }
+  lua_pushvalue(L, 2);
+  zvLuaTable desc(L, "invdesc");
+  std::string name = desc.GetString("key");
+  // The empty name ends the saved item list: such an item would lose every
+  // item after it at the next save.
+  if (name.empty()) {
+    ReportScriptError(L, "tInventory::AddInventory", "AddInventory needs an item table with a non-empty \"key\"");
+    return 0;
+  }
+  tInventoryItem item;
+  item.text = LocalizedItemText(desc.GetString("text"));
+  item.anim = desc.GetString("anim");
+  item.barAnim = desc.GetString("bar_anim");
+  item.cursor = desc.GetString("cursor");
+  item.cantUse = desc.GetString("cantuse");
+  item.overtext = desc.GetString("overtext");
+  if (desc.HasField("overtext_color")) {
+    TColor c = desc.GetColor("overtext_color");
+    item.overtextColor[0] = c.r;
+    item.overtextColor[1] = c.g;
+    item.overtextColor[2] = c.b;
+    item.overtextColor[3] = c.a;
+  }
+  if (desc.HasField("cursor_hot")) {
+    TVec2 hot = desc.GetPoint("cursor_hot");
+    item.hotX = hot.x;
+    item.hotY = hot.y;
+  }
+  Add(name, item);
+  return 0;
+}
+
+TVec2 tInventory::LuaGetInventoryCursorHot(std::string name) {
+  const tInventoryItem* item = Find(name);
+  return item ? TVec2{item->hotX, item->hotY} : TVec2{};
+}
+
+void tInventory::LuaSetInventoryOvertext(std::string name, std::string text) {
+  if (tInventoryItem* item = Find(name)) item->overtext = text;
+}
+
+void tInventory::LuaSetInventoryOvertextColor(std::string name, TColor color) {
+  if (tInventoryItem* item = Find(name)) {
+    item->overtextColor[0] = color.r;
+    item->overtextColor[1] = color.g;
+    item->overtextColor[2] = color.b;
+    item->overtextColor[3] = color.a;
+  }
+}
+
+void tInventory::LuaSetInventoryOvertextFlags(std::string name, int32_t flags) {
+  if (tInventoryItem* item = Find(name)) item->overtextFlags = flags;
 }
 
 std::string tInventory::Key(int slot, int index, const char* field) const {

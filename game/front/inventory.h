@@ -19,16 +19,39 @@
 // "overtext_color" that is not 16 bytes long gives the default colour.
 //
 // Scripts see the player's bag as the global "BAG_INV" (metatable
-// "tInventory").
+// "tInventory") with the methods "AddInventory", "RemoveInventory",
+// "CheckInventory", "ShowInventory" (and its second name "IsVisible"),
+// "MoveInventory", "PositionInventoryForVisibility",
+// "JumpInventoryToTarget", "GetInventoryLocation",
+// "GetInventoryCursorHot", "SetInventoryOvertext",
+// "SetInventoryOvertextColor" and "SetInventoryOvertextFlags".
+//
+// Scrolling: the strip that shows the bag tells it each update how many
+// icons it shows at once and how far apart they are, then steps the scroll
+// position toward the target icon by at most a tenth of a slot.
 //
 // Main thread only.
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "game/adventure/base_obj.h"
+#include "gfx/geometry.h"
 #include "res/strings/string_compare.h"
 
 class TPrefs;
+struct lua_State;
+
+// What the bag asks of the window that shows it (the strip named
+// "<bag name>_strip"): its slot spacing and height, and where a point of
+// the strip lies on screen.
+class tInventoryStripView {
+ public:
+  virtual ~tInventoryStripView() = default;
+  virtual int SlotSpacing() const = 0;
+  virtual int SlotHeight() const = 0;
+  virtual TVec2 StripToScreen(TVec2 p) const = 0;
+};
 
 struct tInventoryItem {
   std::string text;      // caption, already localized
@@ -71,10 +94,60 @@ class tInventory : public baseObj {
   // False for an item the bag does not own.
   bool IsShown(const std::string& name) const;
 
-  // Empties the bag and scrolls the strip's target back to the first icon.
+  // Empties the bag and scrolls the strip's target back to the first icon
+  // (the scroll position moves there with the next strip update).
   void Clear();
   int TargetIndex() const { return targetIndex_; }
   void SetTargetIndex(int index) { targetIndex_ = index; }
+
+  // ---- Adding and removing (what the script methods do) ----
+  // Stores the item (replacing one of the same name), records the
+  // "ItemPickUp" play event and scrolls it into view.
+  void Add(const std::string& name, const tInventoryItem& item);
+  // Puts the item away first when it is the one in use.
+  void RemoveItem(const std::string& name);
+  // Sets whether the strip shows the item; nothing for an unowned item.
+  void Show(const std::string& name, bool shown);
+
+  // ---- Scrolling ----
+  int VisibleCount() const { return visibleCount_; }
+  int VisibleWidth() const { return visibleWidth_; }
+  TVec2 ScrollPosition() const { return scroll_; }
+  TVec2 ScrollTarget() const { return scrollTarget_; }
+  // The strip's "visibleicons" and slot spacing, each update.
+  void SetVisibleSlots(int count, int spacing);
+  // targetIndex moves by `delta`, kept within 0 .. Count() - VisibleCount()
+  // (0 when everything fits).
+  void Move(int delta);
+  // Scrolls the least amount that shows the item. An unowned item is
+  // logged; before the strip's first update (no visible slots) nothing
+  // changes, since every index would count as out of view.
+  void PositionForVisibility(const std::string& name);
+  // Ends any scrolling at once.
+  void JumpToTarget();
+  // One strip update: the target follows targetIndex and the position moves
+  // toward it by at most 0.1 slot.
+  void StepScroll();
+  // Screen position of the item's slot centre in the strip that shows the
+  // bag; (400, 600) with a log line for an unowned item or without a strip.
+  TVec2 Location(const std::string& name) const;
+  // The strip window showing this bag, searched by name in every layer on
+  // screen; null when there is none.
+  const tInventoryStripView* FindStrip() const;
+
+  // ---- Script methods ----
+  int LuaAddInventory(lua_State* L);
+  void LuaRemoveInventory(std::string name) { RemoveItem(name); }
+  bool LuaCheckInventory(std::string name) { return Has(name); }
+  void LuaShowInventory(std::string name, bool shown) { Show(name, shown); }
+  void LuaMoveInventory(int32_t delta) { Move(delta); }
+  void LuaPositionInventoryForVisibility(std::string name) { PositionForVisibility(name); }
+  void LuaJumpInventoryToTarget() { JumpToTarget(); }
+  TVec2 LuaGetInventoryLocation(std::string name) { return Location(name); }
+  TVec2 LuaGetInventoryCursorHot(std::string name);
+  void LuaSetInventoryOvertext(std::string name, std::string text);
+  void LuaSetInventoryOvertextColor(std::string name, TColor color);
+  void LuaSetInventoryOvertextFlags(std::string name, int32_t flags);
 
   // Writes every item and the terminator (nothing is flushed). False when
   // the store refused a value.
@@ -88,4 +161,12 @@ class tInventory : public baseObj {
   std::string name_;
   std::map<std::string, tInventoryItem, TStringLess> items_;
   int targetIndex_ = 0;
+  int visibleCount_ = 0;
+  int visibleWidth_ = 0;
+  TVec2 scroll_;
+  TVec2 scrollTarget_;
 };
+
+// The item caption of a description's "text": the label looked up in the
+// game's localized strings (the label itself when missing); "" stays "".
+std::string LocalizedItemText(const std::string& label);

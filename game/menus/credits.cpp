@@ -5,10 +5,19 @@
 #include <string>
 
 #include "app/log.h"
+#include "game/menus/choose_player.h"
+#include "game/menus/choose_scene.h"
 #include "game/menus/credits_text.h"
+#include "game/menus/custom_text_edit.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menu_party.h"
+#include "game/menus/options.h"
+#include "game/menus/rollover_window.h"
+#include "game/menus/start_modes.h"
 #include "gfx/draw_params.h"
 #include "gfx/sprite/text_sprite.h"
 #include "res/file.h"
+#include "ui/widgets/slider.h"
 #include "ui/window_anim.h"
 #include "ui/window_manager.h"
 #include "ui/window_renderer.h"
@@ -109,4 +118,21 @@ void TCredits::Draw() {
   for (const auto& sprite : {left_, centre_, right_}) sprite->Draw(params);
 }
 
-void RegisterMenuWindowCreators(TWindowScript& script) { script.RegisterCreator("TCredits", &TCredits::Create); }
+void RegisterMenuWindowCreators(TWindowScript& script) {
+  script.RegisterCreator("TCredits", &TCredits::Create);
+  // The name field replaces the plain text edit; the slider is registered
+  // again after the game's types.
+  script.RegisterCreator("TextEdit", &TCustomTextEdit::Create);
+  script.RegisterCreator("TSlider", &TSlider::Create);
+  script.RegisterCreator("TOptions", &TOptions::Create);
+  script.RegisterCreator("TChoosePlayer", &TChoosePlayer::Create);
+  RegisterOptionsFunctions(script);
+  RegisterChoosePlayerFunctions(script);
+  script.RegisterCreator("TMainMenu", &TMainMenu::Create);
+  script.RegisterCreator("RolloverWindow", &TRolloverWindow::Create);
+  script.RegisterCreator("tMenuParty", &tMenuParty::Create);
+  script.RegisterCreator("TChooseScene", &TChooseScene::Create);
+  RegisterMainMenuFunctions(script);
+  RegisterSceneChooserFunctions(script);
+  RegisterStartModeFunctions(script);
+}

@@ -40,5 +40,7 @@ class TCredits : public TWindow {
   bool drawn_ = false;
 };
 
-// Registers the menu screens' window types.
+// Registers the menu screens' window types ("TCredits", "TMainMenu",
+// "RolloverWindow", "tMenuParty", "TChooseScene") and their script functions
+// (the main menu's, the scene chooser's and the start modes).
 void RegisterMenuWindowCreators(TWindowScript& script);

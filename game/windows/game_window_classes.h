@@ -2,7 +2,7 @@
 // The game's window classes at start-up: every layout type of the game
 // ("TGame", "zvWindow", "zvModalWindow", "tZVButton", "tIntercept",
 // "TOverhud", "tTransitionWindow", "tAnimatedWindow", "tAtlasImage",
-// "tMenuSprite", "TDialog"), the diary class for Factory, the game's
+// "tMenuSprite", "TDialog", "tIconStrip", "tIcon"), the diary class for Factory, the game's
 // "PushModal" (zvModalWindow layers) and the script error box. The error
 // box stays installed while the object lives.
 #include <memory>

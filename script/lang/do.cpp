@@ -68,7 +68,7 @@ static void correctstack(lua_State* L, TValue* oldstack) {
 static void reallocstack(lua_State* L, int newsize) {
   TValue* oldstack = L->stack;
   TValue* ns = static_cast<TValue*>(mem_alloc(L, sizeof(TValue) * newsize));
-  std::memcpy(ns, oldstack, sizeof(TValue) * L->stacksize);
+  for (int i = 0; i < L->stacksize; i++) ns[i] = oldstack[i];
   for (int i = L->stacksize; i < newsize; i++) setnilvalue(&ns[i]);
   mem_free(L, oldstack, sizeof(TValue) * L->stacksize);
   L->stack = ns;

@@ -27,13 +27,25 @@ enum : int {
 };
 
 struct TValue {
-  union {
+  union Value {
     GCObject* gc;
     void* p;
     lua_Number n;
     int b;
   } v;
   int tt;
+  TValue() = default;
+  constexpr TValue(Value val, int t) : v(val), tt(t) {}
+  // Copies move the payload and the type tag separately, never as one
+  // 16-byte block: a value usually was just written that way (payload, then
+  // tag), and a wide load spanning two fresh narrow stores stalls the CPU
+  // until both stores retire.
+  TValue(const TValue& o) : v(o.v), tt(o.tt) {}
+  TValue& operator=(const TValue& o) {
+    v = o.v;
+    tt = o.tt;
+    return *this;
+  }
 };
 
 inline bool iscollectable(int tt) { return tt >= LUA_TSTRING && tt <= LUA_TWSTRING; }
@@ -178,7 +190,15 @@ inline lua_State* thvalue(const TValue* o) { return reinterpret_cast<lua_State*>
 
 inline void setnilvalue(TValue* o) { o->tt = LUA_TNIL; }
 inline void setnvalue(TValue* o, lua_Number n) { o->v.n = n; o->tt = LUA_TNUMBER; }
-inline void setbvalue(TValue* o, int b) { o->v.b = b; o->tt = LUA_TBOOLEAN; }
+// The whole payload is written in one store, so that a later copy of the
+// value reads it from one store too.
+inline void setbvalue(TValue* o, int b) {
+  TValue::Value x;
+  x.p = nullptr;
+  x.b = b;
+  o->v = x;
+  o->tt = LUA_TBOOLEAN;
+}
 inline void setpvalue(TValue* o, void* p) { o->v.p = p; o->tt = LUA_TLIGHTUSERDATA; }
 inline void setgcvalue(TValue* o, GCObject* g, int tt) { o->v.gc = g; o->tt = tt; }
 inline void setsvalue(TValue* o, TString* s) { o->v.gc = s; o->tt = s->tt; }

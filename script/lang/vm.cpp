@@ -92,6 +92,17 @@ static void finishget(lua_State* L, const TValue* t, const TValue* key, const TV
   g_runerror(L, "loop in gettable");
 }
 
+// The common first step of a missed string-keyed lookup: "__index" is a
+// table (a class) holding the key, or lacking it with no "__index" of its
+// own. Null when the full chain has to be followed.
+static inline const TValue* indextable(lua_State* L, const TValue* tm, TString* key) {
+  if (!ttistable(tm)) return nullptr;
+  Table* h = hvalue(tm);
+  const TValue* res = tab_getstr(h, key);
+  if (!ttisnil(res) || fasttm(L, h->metatable, TM_INDEX) == nullptr) return res;
+  return nullptr;
+}
+
 void v_gettable(lua_State* L, const TValue* t, TValue* key, TValue* val) {
   const TValue* tm;
   if (ttistable(t)) {
@@ -414,6 +425,45 @@ static void countstep(lua_State* L) {
   }
 }
 
+// A native function with room for its frame on the stack and in the call
+// records is called by the dispatch loop itself (callnative), as d_precall
+// and d_poscall would call it.
+static inline bool nativecallable(lua_State* L, const TValue* func) {
+  return ttisfunction(func) && clvalue(func)->isC && L->ci + 1 < L->end_ci &&
+         (char*)L->stack_last - (char*)L->top > (ptrdiff_t)LUA_MINSTACK * (ptrdiff_t)sizeof(TValue);
+}
+
+// Calls the native function at `func` with the arguments up to L->top and
+// leaves `nresults` results (all for LUA_MULTRET) from `func` on, L->top
+// after the last one. False when the function yielded.
+static inline bool callnative(lua_State* L, TValue* func, int nresults) {
+  CallInfo* ci = ++L->ci;
+  ci->func = func;
+  L->base = ci->base = func + 1;
+  ci->top = L->top + LUA_MINSTACK;
+  ci->savedpc = nullptr;
+  ci->nresults = nresults;
+  ci->state = 0;
+  int n = static_cast<CClosure*>(clvalue(func))->f(L);
+  if (n < 0) {
+    L->ci->state |= CIST_YIELDED;
+    return false;
+  }
+  TValue* firstres = L->top - n;
+  ci = L->ci;
+  TValue* res = ci->func;
+  L->ci = --ci;
+  L->base = ci->base;
+  int wanted = nresults;
+  while (wanted != 0 && firstres < L->top) {
+    *res++ = *firstres++;
+    wanted--;
+  }
+  while (wanted-- > 0) setnilvalue(res++);
+  L->top = res;
+  return true;
+}
+
 #define RA(i) (base + GETARG_A(i))
 #define RB(i) (base + GETARG_B(i))
 #define RKB(i) (GETARG_B(i) >= RK_CONST ? k + (GETARG_B(i) - RK_CONST) : base + GETARG_B(i))
@@ -589,6 +639,10 @@ newframe:
             *ra = *res;
             NEXT();
           }
+          if (ttisstring(rc) && (res = indextable(L, tm, tsvalue(rc))) != nullptr) {
+            *ra = *res;
+            NEXT();
+          }
           TValue tv = *rb, tmp;
           Protect(finishget(L, &tv, rc, tm, &tmp));
           *RA(i) = tmp;
@@ -666,7 +720,8 @@ newframe:
           Table* h = hvalue(&obj);
           const TValue* res = tab_getstr(h, tsvalue(rc));
           const TValue* tm;
-          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr) {
+          if (!ttisnil(res) || (tm = fasttm(L, h->metatable, TM_INDEX)) == nullptr ||
+              (res = indextable(L, tm, tsvalue(rc))) != nullptr) {
             *ra = *res;
             NEXT();
           }
@@ -884,6 +939,15 @@ newframe:
             goto newframe;
           }
         }
+        // A native function with room for its frame is called here, as
+        // d_precall and d_poscall would call it.
+        if (nativecallable(L, ra)) {
+          if (!callnative(L, ra, nresults)) return;  // yielded
+          ci = L->ci;
+          base = L->base;
+          if (nresults >= 0) L->top = ci->top;
+          NEXT();
+        }
         switch (d_precall(L, ra, nresults)) {
           case PCRLUA:
             goto newframe;
@@ -903,6 +967,35 @@ newframe:
         else if (L->top <= ra)
           L->top = ra + 1;
         savepc();
+        // A script function with fixed parameters and room for its frame
+        // (the same conditions as for OP_CALL) replaces the current frame
+        // directly: the function and its arguments move down to this
+        // frame's function slot.
+        if (ttisfunction(ra) && !clvalue(ra)->isC && G(L)->steplimit < 0) {
+          Proto* p = static_cast<LClosure*>(clvalue(ra))->p;
+          if (!p->is_vararg &&
+              (char*)L->stack_last - (char*)L->top > (ptrdiff_t)(p->maxstacksize + 1) * (ptrdiff_t)sizeof(TValue)) {
+            if (L->openupval) upval_close(L, base);
+            TValue* func = ci->func;
+            int nargs = (int)(L->top - ra) - 1;
+            if (nargs > p->numparams) nargs = p->numparams;  // extra arguments are dropped
+            for (int j = 0; j <= nargs; j++) func[j] = ra[j];
+            TValue* nbase = func + 1;
+            L->base = ci->base = nbase;
+            ci->top = nbase + p->maxstacksize;
+            ci->savedpc = p->code.data();
+            ci->state = (uint8_t)(ci->state | CIST_LUA);
+            for (TValue* st = nbase + nargs; st < ci->top; st++) setnilvalue(st);
+            L->top = ci->top;
+            goto newframe;
+          }
+        }
+        if (nativecallable(L, ra)) {
+          if (!callnative(L, ra, LUA_MULTRET)) return;  // yielded
+          ci = L->ci;
+          base = L->base;
+          NEXT();
+        }
         switch (d_precall(L, ra, LUA_MULTRET)) {
           case PCRLUA: {
             // Put the new frame in place of the current one.

@@ -220,17 +220,72 @@ TEST_F(ReplayTest, RecordedAudioHoldsTheWalkDemoTuneWhileItPlays) {
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("Couldn't get"), std::string::npos) << log;
   std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
-  // Title screen 1 s, the demo 3.2 s with its tune (the scene loads with the
-  // screen's first draw), then 2 s after M.
+  // The main menu 1 s with its music, the demo 3.2 s with its tune (the
+  // scene loads with the screen's first draw), then 2 s after M.
   ASSERT_GE(levels.size(), 64u) << "the recording is shorter than the replay";
   auto loud = [&](size_t from, size_t to) {
     int n = 0;
     for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
     return n;
   };
-  EXPECT_EQ(loud(0, 9), 0) << "the title screen plays no music";
+  EXPECT_GE(loud(2, 9), 6) << "the main menu plays its music";
   EXPECT_EQ(loud(20, 40), 20) << "the tune plays in the demo";
   EXPECT_EQ(loud(52, 64), 0) << "M stopped the tune";
+}
+
+TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedLine) {
+  const std::string shots = LK_BIN_DIR "/inventory_";
+  for (const char* name : {"first.png", "hover.png", "thanks.png", "scrolled.png", "again.png", "resumed.png"})
+    std::remove((shots + name).c_str());
+  std::string args = "--headless --multiple --record-audio=heard.wav --replay=" LK_E2E_DIR
+                     "/inventory_demo.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args).exitCode, 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Couldn't"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to find localized text"), std::string::npos) << log;
+
+  // The items' own colours in the strip (flat fills of their pictures).
+  const uint32_t kPebble = 0x8A8D93, kAcorn = 0xB8752F, kKey = 0xD4A52A, kCaptionFill = 0x1F170F;
+  struct Shot {
+    const char* name;
+    bool pebble, acorn, key, caption;
+  } shotsSeen[] = {
+      {"first.png", true, false, false, false},     // the first item
+      {"hover.png", false, true, true, true},       // four items, the last one (pebble) past the third slot
+      {"scrolled.png", true, false, true, false},   // one slot on
+      {"again.png", false, true, true, false},      // the demo opened again: the items are still there
+  };
+  for (const Shot& s : shotsSeen) {
+    std::string path = shots + s.name;
+    EXPECT_EQ(CountColour(path, kPebble) > 50, s.pebble) << s.name;
+    EXPECT_EQ(CountColour(path, kAcorn) > 50, s.acorn) << s.name;
+    EXPECT_EQ(CountColour(path, kKey) > 30, s.key) << s.name;
+    EXPECT_EQ(CountColour(path, kCaptionFill) > 100, s.caption) << s.name;
+  }
+
+  // Music off from 1.8 s; the pedlar's recorded line starts when the acorn
+  // reaches him (about 16.9 s) and lasts 4.7 s; the unrecorded line after it
+  // makes no sound.
+  std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
+  ASSERT_GE(levels.size(), 230u) << "the recording is shorter than the replay";
+  auto loud = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
+    return n;
+  };
+  EXPECT_EQ(loud(25, 160), 0) << "nothing plays while the pedlar hands things out";
+  EXPECT_GE(loud(172, 210), 25) << "the recorded line plays";
+  EXPECT_EQ(loud(216, 255), 0) << "the unrecorded line is silent";
+
+  // After a restart the saved game brings the items back.
+  EXPECT_EQ(Play("inventory_resume.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_GT(CountColour(shots + "resumed.png", kAcorn), 50);
+  EXPECT_GT(CountColour(shots + "resumed.png", kKey), 30);
 }
 
 TEST_F(ReplayTest, RecordAudioRefusesAPathItCannotUseOrAWindowedRun) {
@@ -289,6 +344,29 @@ TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
+TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/menu_";
+  const char* names[] = {"first.png", "hint.png", "chooser.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("main_menu.replay", "", "cheatmode=1"), 0) << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
+  // New game saved in its first scene; the chooser's Go only moves there.
+  EXPECT_EQ(log.find("SAVED GAME IN SCENE"), log.rfind("SAVED GAME IN SCENE")) << log;
+  size_t go = log.find("Button pressed: 'go'");
+  ASSERT_NE(go, std::string::npos) << log;
+  EXPECT_NE(log.find("Started scene: loading walkdemo", go), std::string::npos) << log;
+  std::string pictures[3];
+  for (int i = 0; i < 3; ++i) {
+    pictures[i] = ReadAll(shots + names[i]);
+    EXPECT_GT(pictures[i].size(), 1000u) << names[i];
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "pointing at the title showed nothing";
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();
@@ -333,7 +411,7 @@ TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {
   EXPECT_EQ(log.find("No transition window!"), std::string::npos) << log;
 }
 
-TEST_F(ReplayTest, GameScreenShowsTheHudOpensDiaryPauseAndErrorBoxAndQuitsToTheTitle) {
+TEST_F(ReplayTest, GameScreenShowsTheHudOpensDiaryPauseAndErrorBoxAndQuitsToTheMenu) {
   const std::string shots = LK_BIN_DIR "/gamescreen_";
   const char* names[] = {"hud.png", "diary.png", "pause.png", "error.png", "walked.png"};
   for (const char* name : names) std::remove((shots + name).c_str());
@@ -354,6 +432,64 @@ TEST_F(ReplayTest, GameScreenShowsTheHudOpensDiaryPauseAndErrorBoxAndQuitsToTheT
   EXPECT_NE(ReadAll(shots + "hud.png"), ReadAll(shots + "walked.png"));
   std::string log = Log();
   EXPECT_NE(log.find("Modal layer closed: 'scripts/ok.lua'"), std::string::npos);
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+// The player chooser, the name entry and the options: a new player's levels
+// saved from the options reach the flash volume file in the common folder,
+// and the options show them when opened again.
+TEST_F(ReplayTest, SettingsDialogsMakeAPlayerAndKeepTheLevelsChosen) {
+  const std::string shots = LK_BIN_DIR "/settings_";
+  for (const char* name : {"chooser_empty.png", "newplayer.png", "chooser_wren.png", "options.png"})
+    std::remove((shots + name).c_str());
+  std::filesystem::create_directories(dir_ + "/common");
+  std::string args = "--headless --multiple --replay=" LK_E2E_DIR "/settings_dialogs.replay options=verbosedebug=1";
+  EXPECT_EQ(game_process::RunGame(dir_, dir_ + "/data", args, "XDG_DATA_DIRS='" + dir_ + "/common'").exitCode, 0)
+      << Err() << Log();
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+  std::string flash = ReadAll(dir_ + "/common/Quillmark/brambly/flashvolume.xml");
+  EXPECT_NE(flash.find("FLASH_musicvolume</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">0<"),
+            std::string::npos)
+      << flash;
+  EXPECT_NE(flash.find("FLASH_sfxvolume</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">42<"),
+            std::string::npos)
+      << flash;
+  for (const char* name : {"chooser_empty.png", "newplayer.png", "chooser_wren.png", "options.png"})
+    EXPECT_GT(ReadAll(shots + name).size(), 1000u) << name;
+}
+
+// The display at start follows the stored choice (full screen on a first
+// run); Alt+Enter stores the new one; a "fullscreen" setting wins for its run
+// only.
+TEST_F(ReplayTest, TheStoredDisplayChoicePicksTheDisplayAtStartUnlessASettingOverrides) {
+  struct Run {
+    const char* replay;
+    const char* options;
+    const char* atStart;
+  } runs[] = {
+      {"fullscreen_toggle.replay", "", "Display at start: full screen"},
+      {"quit_at_once.replay", "", "Display at start: windowed"},
+      {"quit_at_once.replay", "fullscreen=1", "Display at start: full screen"},
+      {"quit_at_once.replay", "", "Display at start: windowed"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.replay) + " " + r.options);
+    EXPECT_EQ(Play(r.replay, "", r.options), 0) << Err() << Log();
+    std::string log = Log();
+    EXPECT_NE(log.find(r.atStart), std::string::npos) << log;
+    EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  }
+}
+
+TEST_F(ReplayTest, ABrokenSceneScriptIsReportedAndTheGameGoesOn) {
+  EXPECT_EQ(Play("scene_error.replay", "scene_error"), 0) << Err() << Log();
+  std::string log = Log();
+  // The compiler's message names the file and the line.
+  EXPECT_NE(log.find("broken.lua\"]:5:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 

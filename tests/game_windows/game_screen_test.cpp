@@ -4,6 +4,7 @@
 // pause dialog on Escape, the game messages, full-screen movies, and what
 // goes when the game screen goes.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/game_window.h"
+#include "game/adventure/scene/scene.h"
 #include "game/windows/game_screen_functions.h"
 #include "script/lang/lua.h"
 #include "tests/game_windows/game_windows_fixture.h"
@@ -79,8 +81,10 @@ class FakeStrip : public TGameStripHooks {
   }
   std::string Update(TWindow*) override {
     ++updates;
+    if (duringUpdate) duringUpdate();
     return description;
   }
+  std::function<void()> duringUpdate;
   State state;
   std::string description;
   int updates = 0;
@@ -121,7 +125,6 @@ class GameScreenTest : public GameWindowsFixture {
   }
   void TearDown() override {
     TGame::SetStripHooks(nullptr);
-    TGame::SetConversationQuery(nullptr);
     ResetGamePause();
     GetGameWideValues() = GameWideValues();
     GameWindowsFixture::TearDown();
@@ -154,15 +157,13 @@ class GameScreenTest : public GameWindowsFixture {
 TEST_F(GameScreenTest, ByeAndReturnFollowConversationModeAndTheReturnFlag) {
   TGame* game = MakeGame();
   ASSERT_NE(game, nullptr);
-  bool conversation = false;
-  TGame::SetConversationQuery([&](const tScene&) { return conversation; });
   struct Case {
     bool conversation;
     int canReturn;
     bool bye, back;
   } cases[] = {{false, 0, false, false}, {true, 0, true, false}, {true, 1, true, true}, {false, 2, false, true}};
   for (const Case& c : cases) {
-    conversation = c.conversation;
+    game->Scene()->SetConversation(c.conversation, nullptr);
     state_.SetValue("canreturnfromscene", c.canReturn);
     game->Step(16);
     EXPECT_EQ(Shown("bye"), c.bye) << c.conversation << c.canReturn;
@@ -387,15 +388,14 @@ TEST_F(GameScreenTest, GameMessagesCloseTheGameLayerButOnlyAfterTheStep) {
   ASSERT_NE(game, nullptr);
   Run("SendGameMessage('dance')");
   EXPECT_EQ(manager_->TopModal(), gameLayer) << "other commands are ignored";
-  // A request made during the step (here from the conversation query the
-  // step asks) waits until the step is over.
+  // A request made during the step (here while the strip updates) waits
+  // until the step is over.
   bool stillThere = false;
-  TGame::SetConversationQuery([&](const tScene&) {
+  strip_.duringUpdate = [&] {
     GetAdventureGameScreen().QuitToLastMenu();
     stillThere = manager_->TopModal() == gameLayer;
-    TGame::SetConversationQuery(nullptr);
-    return false;
-  });
+    strip_.duringUpdate = nullptr;
+  };
   game->Step(16);
   EXPECT_TRUE(stillThere);
   EXPECT_TRUE(Logged("SendGameMessage(quit_last)"));

@@ -305,23 +305,23 @@ TEST_F(SpeechFixture, TalkingRulesAndTheSpeechEndFrame) {
   EXPECT_EQ(girl_->emotion, "sad");
 }
 
-TEST_F(SpeechFixture, SayLooksTheLineUpAndPlaysItsVoiceUnlessNoVox) {
-  TStringTable table;
-  table.Set("GIRL_HELLO", "Hello\\nthere");
-  TPlatform owned(&data_);
-  TPlatform* platform = TPlatform::Get();
-  ASSERT_EQ(platform, &owned);
-  TStringTable* before = platform->GetStringTable();
-  platform->SetStringTable(&table);
+TEST_F(SpeechFixture, SayLooksTheLineUpInTheScenesStringsAndPlaysItsVoiceUnlessNoVox) {
+  WriteAsset("quest/room/strings_room.xml",
+             "<Workbook><Worksheet><Table>\n<Row><Cell><Data ss:Type=\"String\">GIRL_HELLO</Data></Cell>"
+             "<Cell><Data ss:Type=\"String\">Hello\\nthere</Data></Cell></Row>\n</Table></Worksheet></Workbook>\n");
+  Reindex();
+  ASSERT_TRUE(scene_->LoadSceneByName("room"));
+  girl_ = scene_->FindActor("girl");
+  ASSERT_NE(girl_, nullptr);
   ASSERT_EQ(RunScene("scene.girl:Say('GIRL_HELLO', 30)"), "");
   ASSERT_TRUE(girl_->speech.text);
   EXPECT_EQ(girl_->speech.text->GetText(), "Hello\nthere");
   ASSERT_EQ(RunScene("scene.girl:AddFlag(AFLAG.AFLAG_NO_VOX); scene.girl:Say('GIRL_HELLO', 30)"), "");
-  // A missing line is the table's placeholder (and the table says so).
+  // A missing line is the table's placeholder; a scene's table never
+  // reports missing labels.
   ASSERT_EQ(RunScene("scene.girl:ClearFlag(AFLAG.AFLAG_NO_VOX); scene.girl:Say('NO_SUCH_LINE', 30)"), "");
   EXPECT_EQ(girl_->speech.text->GetText(), "#####");
-  EXPECT_TRUE(Logged("Missing string for label 'NO_SUCH_LINE'"));
-  platform->SetStringTable(before);
+  EXPECT_FALSE(Logged("Missing string for label"));
   EXPECT_EQ(channels_.calls,
             (std::vector<std::string>{"PlayVox(GIRL_HELLO|Hello\nthere)", "PlayVox(NO_SUCH_LINE|#####)"}));
 }

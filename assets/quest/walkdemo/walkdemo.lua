@@ -3,7 +3,8 @@
 -- the back of the courtyard and passes behind the lamp above its foot.
 -- Reaching the lamp post, she greets it in a speech bubble and the lamp
 -- answers in a mirrored bubble that hangs below its lantern (there is no room
--- above it). A tune loops while the scene is shown (it goes on when the scene
+-- above it). A hedgehog pedlar hands out four things for the inventory strip
+-- and answers when one of them is used on him. A tune loops while the scene is shown (it goes on when the scene
 -- is loaded again; a scene loaded without the game's sound channels plays
 -- none).
 if sfx then
@@ -125,16 +126,75 @@ scene_spec = {
       end,
     },
     {
-      -- A compass from the HUD pieces, fixed in the screen's corner.
+      -- A hedgehog pedlar: at each visit he hands the heroine the next of
+      -- his four things, which appear in the inventory strip. Take one from
+      -- the strip (the pointer becomes the item) and click him with it: he
+      -- answers with a recorded line, then with one that has no recording.
+      name = "pedlar",
+      image = "pedlar.png",
+      halo = "pedlar_zone",
+      hotspot = { x = 45, y = 112 },
+      command = function(self)
+        self:JumpToPoint({ x = 650, y = 470 })
+        self:SetDepthMode(DEPTH.DEPTH_BY_Y)
+        self:ModifySaySpec({
+          mouth_in_actor = { x = 0, y = -70 },
+          bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_FORCEFLIP + BUBBLE.BUBBLE_AUTOVFLIP,
+          color = { r = 0.85, g = 1, b = 0.8, a = 1 },
+        })
+      end,
+      on_arrive = function(actor, pedlar)
+        actor:FaceActor(pedlar)
+        local given = game:Get("pedlar_given")
+        local item = kPedlarItems[given + 1]
+        if not item then
+          pedlar:Say("pedlar_empty", 150)
+          return
+        end
+        BAG_INV:AddInventory(item.desc)
+        game:Set("pedlar_given", given + 1)
+        -- Kept with the saved game, so the items come back next time.
+        game:SaveGame()
+        pedlar:SayRaw(item.words, 120)
+      end,
+      on_use_inv = function(item, actor, pedlar)
+        actor:FaceActor(pedlar)
+        game:ClearInvUsage()
+        pedlar:StartProc(function(self)
+          self:Say("pedlar_thanks", 400)
+          coroutine.yield(RESUME.ON_VOXDONE)
+          self:Say("pedlar_after", 150)
+        end)
+        return RESPONSE.INV_HANDLED
+      end,
+    },
+    {
+      -- A compass from the HUD pieces, fixed in the screen's corner (above
+      -- the band of the inventory strip).
       name = "compass",
       image = "compass",
       command = function(self)
         self:AddFlag(AFLAG.AFLAG_FIXED_SCREEN)
         self:SetDepthMode(DEPTH.DEPTH_FRONTMOST)
-        self:JumpToPoint({ x = 40, y = 560 })
+        self:JumpToPoint({ x = 40, y = 496 })
       end,
     },
   },
+}
+
+-- What the pedlar hands out, in order: the item description and his words.
+local function PedlarItem(key, words)
+  return {
+    desc = { key = key, text = "inv_" .. key, bar_anim = "inv/" .. key, cursor = "inv/" .. key .. "_cursor",
+             cursor_hot = { x = 16, y = 16 } },
+    words = words,
+  }
+end
+kPedlarItems = {
+  PedlarItem("pebble", "Here, a pebble from the brook."),
+  PedlarItem("feather", "Take this feather, too."),
+  PedlarItem("acorn", "An acorn, for luck."),
+  PedlarItem("key", "And my last thing: a little key."),
 }
 
 -- Spreads rings from `p` over 30 updates, fading as they grow.

@@ -5,6 +5,7 @@
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/mesh.h"
@@ -88,6 +89,8 @@ const char* DirName(int dir) {
 }
 
 float WalkSpeedMultiplier() {
+  float factor = GetAdventureGameState().WalkFactor();
+  if (factor >= 1.0f) return factor;
   int setting = std::atoi(GetSetting("walkspeed", "0").c_str());
   return 1.0f + 2.0f * (static_cast<float>(setting) / 1000.0f);
 }
@@ -419,14 +422,7 @@ void tGirl::DetachSprites() {
 
 void tGirl::LoadImage(std::string imageName) {
   if (imageName.empty()) return;
-  int frame = -1;
-  if (scene) {
-    if (auto atlas = scene->FindAtlasImage(imageName, frame)) {
-      animSprite->SetDrawable(atlas);
-      animSprite->SetCurrentFrame(frame);
-      return;
-    }
-  }
+  if (scene && scene->AssignAtlasTexture(*animSprite, imageName)) return;
   std::string file = scene ? scene->ResolvePath(imageName) : imageName;
   std::shared_ptr<TTexture> texture = BestTextureRef(file);
   if (!texture) {

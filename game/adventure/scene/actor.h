@@ -74,8 +74,8 @@ int Dir4OfAngle(float angle);
 int MirrorDir(int dir);
 // "N", "NE" ... ("" for NONE).
 const char* DirName(int dir);
-// m = 1 + 2 × (player "walkspeed" ÷ 1000); the setting "walkspeed" stands in
-// for the player profile's value until profiles exist.
+// m = 1 + 2 × (player "walkspeed" ÷ 1000), the factor the game state gives
+// for the current player; without one the setting "walkspeed" stands in.
 float WalkSpeedMultiplier();
 
 class tGirl : public baseObj {

@@ -17,7 +17,8 @@
 void tGirl::ChooseAnimation() {
   if (!animSprite || (flags & AFLAG_SPECIAL_ANIM)) return;
   std::string action;
-  if (flags & AFLAG_TALKING)
+  // In conversation mode nobody plays the talk animation.
+  if ((flags & AFLAG_TALKING) && !(scene && scene->ConversationOn()))
     action = "DoTalk";
   else if (motion == kMotionStand)
     action = "DoStand";

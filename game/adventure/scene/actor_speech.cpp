@@ -286,8 +286,12 @@ void tGirl::Say(std::string key, int32_t duration) {
     return;
   }
   std::string line = key;
+  // The scene's strings (the shared and the scene's own on top of the
+  // game's); without a loaded scene the game's.
+  const TStringTable* table = scene ? scene->Strings() : nullptr;
   TPlatform* platform = TPlatform::Get();
-  if (TStringTable* table = platform ? platform->GetStringTable() : nullptr) line = LookupLocalizedText(*table, key);
+  if (!table && platform) table = platform->GetStringTable();
+  if (table) line = LookupLocalizedText(*table, key);
   if (!(flags & AFLAG_NO_VOX)) GetAdventureChannels().PlayVox(key, line);
   SayRaw(line, duration);
 }
@@ -331,8 +335,20 @@ TSprite* tGirl::SpeechParent() const {
 void tGirl::SayRawEx(std::string text, int32_t duration, bool background) {
   speech.background = background;
   RemoveSpeechSprites();
+  // Any line closes the choices shown before it.
+  if (scene) scene->CloseChoiceWindow();
   if (text.empty()) {
     flags &= ~AFLAG_TALKING;
+  } else if (scene && scene->ConversationActor() == this) {
+    // The conversation actor's lines are the choices: they go to the
+    // scene's choice window, nothing shows at the actor.
+    if (saySpec.outlineSize > 0) text = OutlinePrefix(saySpec.outlineColor, saySpec.outlineSize) + text;
+    scene->ShowChoices(text);
+    speech.shownText = text;
+    if (!background && text != "..." && text != "\xE2\x80\xA6")
+      flags |= AFLAG_TALKING;
+    else
+      flags &= ~AFLAG_TALKING;
   } else {
     if (saySpec.outlineSize > 0) text = OutlinePrefix(saySpec.outlineColor, saySpec.outlineSize) + text;
     float w, h;
@@ -556,8 +572,9 @@ void tGirl::ReloadTextures() {
 }
 
 void ReloadSpeechTextImages() {
-  if (tScene* scene = tScene::Main())
-    for (const auto& actor : scene->Actors()) actor->ReloadTextures();
+  for (tScene* scene : {tScene::Main(), tScene::Sub()})
+    if (scene)
+      for (const auto& actor : scene->Actors()) actor->ReloadTextures();
 }
 
 void RegisterSpeechMethods(lua_State* L) {

@@ -15,6 +15,7 @@
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/scene.h"
+#include "game/adventure/scene/started_scene.h"
 #include "game/adventure/scene/trl_task.h"
 #include "gfx/device_restore.h"
 #include "script/lang/lauxlib.h"
@@ -208,11 +209,6 @@ constexpr int kEscapeKey = 27;
 TGame* gameScreen = nullptr;
 TGameStripHooks* stripHooks = nullptr;
 
-std::function<bool(const tScene&)>& ConversationQuery() {
-  static std::function<bool(const tScene&)> query;
-  return query;
-}
-
 // Binds `scene` as the main script's global "scene" (nil for none).
 void BindSceneGlobal(tScene* scene) {
   GetGameGlobalObjects().scene = scene;
@@ -236,11 +232,12 @@ int lf_SendGameMessage(lua_State* L) {
 }  // namespace
 
 void TGame::SetStripHooks(TGameStripHooks* hooks) { stripHooks = hooks; }
-void TGame::SetConversationQuery(std::function<bool(const tScene&)> query) { ConversationQuery() = std::move(query); }
 
 TGame* TGame::Get() { return gameScreen; }
 
-TGame::TGame() : scene_(std::make_unique<tScene>()) {
+TGame::TGame() : scene_(TakeStartedScene()) {
+  // The scene a menu started, else an empty one for the layout's "scene".
+  if (!scene_) scene_ = std::make_unique<tScene>();
   restoreListener_ = AddDeviceRestoreListener([this] { OnDeviceRestored(); });
   // The first game screen is the one the game reaches.
   if (!gameScreen) {
@@ -411,10 +408,10 @@ void TGame::Step(uint32_t now) {
   inStep_ = true;
   ++frames_;
   StepDiaryButton();
-  // "bye" while in conversation mode; "return" while the scene can be left
-  // back to the previous one.
-  const std::function<bool(const tScene&)>& conversation = ConversationQuery();
-  ShowChild("bye", conversation && conversation(*scene_));
+  // "bye" while the top scene is in conversation mode; "return" while the
+  // scene can be left back to the previous one.
+  const tScene* top = tScene::Current() ? tScene::Current() : scene_.get();
+  ShowChild("bye", top->ConversationOn());
   ShowChild("return", GetAdventureGameState().GetValue("canreturnfromscene") != 0);
   StepStrip();
   // The window scripts' messages, then the scene, then what waited for the
@@ -469,6 +466,9 @@ bool TGame::OnMouseDown(TWindowPoint p) {
 
 bool TGame::OnMouseUp(TWindowPoint p) {
   scene_->OnMouseUp({float(p.x), float(p.y)});
+  // The press is over: the pointer reaches the HUD's windows again (the
+  // game screen covers them all, so tracking would keep every move here).
+  if (TWindowManager* m = TWindowManager::Get()) m->Untrack(this);
   return true;
 }
 

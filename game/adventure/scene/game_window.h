@@ -146,9 +146,6 @@ class TGame : public TWindow, public AdventureGameScreen {
   // The inventory strip's part in the step (not owned; null: the strip and
   // its chrome are left alone).
   static void SetStripHooks(TGameStripHooks* hooks);
-  // Whether the scene is in conversation mode (shows "bye"); the scene's
-  // conversation mode answers once it is installed.
-  static void SetConversationQuery(std::function<bool(const tScene&)> query);
 
  private:
   // Lists a tTRLTask after the display rebuilt its device surfaces.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/debug_flags.h"
 #include "app/settings.h"
@@ -11,9 +12,12 @@
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/play_metrics.h"
 #include "game/adventure/scene/actor.h"
+#include "game/adventure/scene/choice_window.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/adventure/scene/large_image.h"
 #include "game/adventure/scene/scene_list.h"
+#include "game/adventure/scene/scene_strings.h"
+#include "game/adventure/scene/scene_tooltip.h"
 #include "gfx/animated_texture.h"
 #include "gfx/best_texture_ref.h"
 #include "gfx/renderer.h"
@@ -22,6 +26,14 @@
 #include "gfx/texture.h"
 #include "gfx/vertex.h"
 #include "res/file.h"
+#include "res/strings/string_table.h"
+#include "res/strings/string_text.h"
+#include "app/platform.h"
+#include "script/lua_handles.h"
+#include "ui/message.h"
+#include "ui/modal_window.h"
+#include "ui/window_manager.h"
+#include "ui/window_script.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
 #include "script/script.h"
@@ -31,6 +43,9 @@ bool TakePointingRefresh();
 namespace {
 
 tScene* gMainScene = nullptr;
+tScene* gSubScene = nullptr;
+// The scene whose sub_ holds the sub-scene.
+tScene* gSubOwner = nullptr;
 
 constexpr char kHudAtlas[] = "quest/hud/pieces.xml";
 
@@ -53,17 +68,53 @@ tScene::tScene() {
 }
 
 tScene::~tScene() {
+  if (gSubOwner == this) CloseSubScene();
+  if (gSubScene == this) gSubScene = nullptr;
   Reset();
   if (gMainScene == this) gMainScene = nullptr;
 }
 
 tScene* tScene::Main() { return gMainScene; }
 
-tScene* tScene::Current() { return gMainScene; }
+tScene* tScene::Sub() { return gSubScene; }
+
+tScene* tScene::Current() { return gSubScene ? gSubScene : gMainScene; }
+
+void tScene::CloseSubScene() {
+  tScene* owner = gSubOwner;
+  if (!gSubScene || !owner) return;
+  gSubScene = nullptr;
+  gSubOwner = nullptr;
+  std::unique_ptr<tScene> gone = std::move(owner->sub_);
+  gone.reset();
+  // Scripts bound from now on see the scene below again.
+  if (gMainScene && gMainScene->State()) GetGameGlobalObjects().scene = gMainScene;
+}
+
+TSaySpec tScene::DefaultSaySpec() {
+  TSaySpec s = TSaySpec::Base();
+  s.box = {0, 0, 800, 600};
+  s.flags = 5;
+  s.font = "fonts/arial.mvec";
+  s.lineHeight = 20;
+  s.color = {1, 1, 1, 1};
+  s.bubble = BUBBLE_SHOW;
+  s.outlineColor = {0, 0, 0, 1};
+  s.outlineSize = 2;
+  return s;
+}
 
 void tScene::Reset() {
+  // The scene before is left: its time and hint clicks go to the metrics.
+  if (!name_.empty()) RecordSceneLeft(name_);
+  name_.clear();
   mode_ = kModeNone;
   mainActor_ = pointed_ = nullptr;
+  popup_ = false;
+  tooltip_.reset();
+  choice_.reset();
+  conversation_ = false;
+  conversationActor_ = nullptr;
   // Actors go first: their procedures are threads of the scene's state.
   while (!actors_.empty()) {
     std::unique_ptr<tGirl> actor = std::move(actors_.back());
@@ -81,6 +132,7 @@ void tScene::Reset() {
   world_.reset();
   screen_.reset();
   overHud_.reset();
+  strings_.reset();
   roomY0_ = 0;
   roomY1_ = 600;
   roomS0_ = roomS1_ = 1;
@@ -91,7 +143,10 @@ void tScene::Reset() {
   bounds_ = TRect{};
   boundsSet_ = false;
   orderDirty_ = false;
-  fadeColor_ = fadeTarget_ = TColor{0, 0, 0, 0};
+  fade_ = tSceneFade{};
+  music_ = tMusicFade{};
+  slide_ = tDrawEnvSlide{};
+  textBounds_ = {10, 10, 790, 590};
   choiceMade_ = false;
   bgAborted_ = false;
 }
@@ -118,8 +173,15 @@ void tScene::DiagnosticLoad(const std::string& file) {
 }
 
 bool tScene::LoadSceneByName(const std::string& sceneName) {
-  // Recorded lines of the scene before are not needed any more.
-  GetAdventureChannels().PurgeVoiceCache();
+  if (GetSettingFlag("verbosedebug")) DebugTrace("Loading scene: %s\n", sceneName);
+  // Recorded lines of the scene before are not needed any more; the main
+  // scene's lines still being spoken end with it.
+  AdventureChannels& channels = GetAdventureChannels();
+  channels.PurgeVoiceCache();
+  if (this == gMainScene) {
+    channels.KillVox();
+    channels.KillBGVox();
+  }
   Reset();
   name_ = sceneName;
   folder_ = "quest/";
@@ -132,8 +194,10 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
     scriptFile_ = folder_ + sceneName + ".lua";
     break;
   }
+  strings_ = MakeSceneStrings(folder_, name_);
   // A scene entered by name is no side trip: there is nothing to return to.
   GetAdventureGameState().SetValue("canreturnfromscene", 0);
+  RecordSceneEntered();
   world_ = std::make_shared<TSprite>();
   screen_ = std::make_shared<TSprite>();
   overHud_ = std::make_shared<TSprite>();
@@ -226,91 +290,6 @@ bool tScene::LoadSceneByName(const std::string& sceneName) {
   }
   lua_settop(L_, 0);
   return true;
-}
-
-void tScene::LoadBackgrounds(lua_State* L, int spec) {
-  lua_pushstring(L, "bg_image");
-  lua_gettable(L, spec);
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    AddBackground(lua_tostring(L, -1), 1, 0);
-  } else if (lua_istable(L, -1)) {
-    int t = lua_gettop(L);
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, t, i);
-      if (lua_type(L, -1) == LUA_TSTRING) {
-        AddBackground(lua_tostring(L, -1), i, 0);
-      } else if (lua_istable(L, -1)) {
-        int e = lua_gettop(L);
-        std::string image = FieldString(L, e, 1);
-        if (image.empty()) {
-          lua_pop(L, 1);
-          break;
-        }
-        lua_rawgeti(L, e, 2);
-        int depth = ToInteger(L, -1);
-        lua_pop(L, 1);
-        lua_pushstring(L, "blend");
-        lua_gettable(L, e);
-        int blend = lua_isnil(L, -1) ? 0 : ToInteger(L, -1);
-        lua_pop(L, 1);
-        AddBackground(image, depth, blend);
-      } else {
-        lua_pop(L, 1);
-        break;
-      }
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 1);
-}
-
-std::shared_ptr<TAnimatedTexture> tScene::FindAtlasImage(const std::string& image, int& frame) const {
-  static const char* const kSuffixes[] = {".png", ".jpg", ".jp2", ""};
-  for (const auto& atlas : atlases_)
-    for (const char* suffix : kSuffixes) {
-      int f = atlas->FindFrame(image + suffix);
-      if (f >= 0) {
-        frame = f;
-        return atlas;
-      }
-    }
-  return nullptr;
-}
-
-void tScene::AddBackground(const std::string& image, int depth, int blend) {
-  if (depth == -2) depth = 0;
-  if (depth == -1) depth = 600;
-  int frame = -1;
-  std::shared_ptr<TAnimatedTexture> atlas = FindAtlasImage(image, frame);
-  if (!atlas) {
-    // Not in an atlas: the picture file, cut into tiles when it is large.
-    auto picture = std::make_unique<tLargeImage>();
-    picture->SetBlend(blend);
-    if (!picture->Load(ResolvePath(image), depth)) return;
-    picture->AttachTo(*world_);
-    world_->SortChildren();
-    AddToBounds(TRect{0, 0, picture->Width(), picture->Height()});
-    backgrounds_.push_back(std::move(picture));
-    return;
-  }
-  auto sprite = std::make_shared<TAnimatedSprite>(depth);
-  sprite->SetDrawable(atlas);
-  sprite->SetCurrentFrame(frame);
-  TRect f = atlas->FrameBounds(frame);
-  sprite->SetPosition(float(-f.left), float(-f.top));
-  sprite->SetBlendMode(blend);
-  world_->AddChild(sprite);
-  world_->SortChildren();
-  AddToBounds(TRect{0, 0, f.Width(), f.Height()});
-}
-
-void tScene::AddToBounds(const TRect& rect) {
-  if (!boundsSet_) {
-    bounds_ = rect;
-    boundsSet_ = true;
-  } else {
-    UniteBounds(bounds_, rect);
-  }
 }
 
 bool tScene::LoadAtlas(std::string file) {
@@ -488,15 +467,16 @@ bool tScene::AnyWaitingForClick() const {
   return false;
 }
 
-bool tScene::FadeDone() const {
-  return fadeColor_.r == fadeTarget_.r && fadeColor_.g == fadeTarget_.g && fadeColor_.b == fadeTarget_.b &&
-         fadeColor_.a == fadeTarget_.a;
-}
-
 bool tScene::IsBGConversationAborted() {
   if (bgAborted_) DebugTrace("NOTICE that tScene::IsBGConversationAborted() returns true\n");
   return bgAborted_;
 }
+
+int tScene::LuaGrabString(lua_State* L) { return strings_ ? GrabString(L, *strings_) : 0; }
+
+int tScene::LuaGrabFormattedString(lua_State* L) { return strings_ ? GrabFormattedString(L, *strings_) : 0; }
+
+int tScene::LuaGrabSpeechLine(lua_State* L) { return strings_ ? GrabSpeechLine(L, *strings_) : 0; }
 
 void tScene::AbortBGConversation(bool aborted) {
   DebugTrace("tScene::AbortBGConversation(%d)\n", aborted ? 1 : 0);
@@ -610,30 +590,125 @@ void tScene::RemoveActor(size_t index) {
     }
     lua_pop(L_, 1);
   }
-  if (pointed_ == a) pointed_ = nullptr;
+  if (pointed_ == a) {
+    pointed_ = nullptr;
+    tooltip_.reset();
+  }
   if (mainActor_ == a) mainActor_ = nullptr;
+  if (conversationActor_ == a) conversationActor_ = nullptr;
   std::unique_ptr<tGirl> gone = std::move(actors_[index]);
   actors_.erase(actors_.begin() + static_cast<long>(index));
 }
 
 void tScene::Update(uint32_t nowMs) {
-  // Actors in list order; one that expired is removed after its own update.
-  for (size_t i = 0; i < actors_.size();) {
-    tGirl* a = actors_[i].get();
-    if (!a->expired) a->Update(nowMs);
-    if (a->expired) {
-      RemoveActor(i);
-      continue;
+  if (ServeGameOver()) return;
+  ServePopup();
+  music_.Step();
+  GetAdventureChannels().SetMusicScale(music_.current);
+  if (!GetAdventureGameScreen().MoviePlaying()) {
+    ServeSceneRequests();
+    // Actors in list order; one that expired is removed after its own
+    // update.
+    for (size_t i = 0; i < actors_.size();) {
+      tGirl* a = actors_[i].get();
+      if (!a->expired) a->Update(nowMs);
+      if (a->expired) {
+        RemoveActor(i);
+        continue;
+      }
+      ++i;
     }
-    ++i;
   }
-  if (TakePointingRefresh()) OnMouseMove(cursor_);
+  slide_.Update();
+}
+
+bool tScene::ServeGameOver() {
+  if (!gameOver_) return false;
+  gameOver_ = false;
+  DebugTrace("GAME WAS OVER\n");
+  GetAdventureGameState().EndGame();
+  // The game screen's layer closes through its message, after this step.
+  if (TWindowManager* m = TWindowManager::Get())
+    if (TModalWindow* top = m->TopModal()) m->PostMessage(std::make_unique<TMessage>(kCloseWindow, top->Identifier()));
+  return true;
+}
+
+std::string ScriptStringLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 32 || c == 127) {
+      // Three decimal digits, so a digit after the escape stays a digit.
+      char code[5];
+      std::snprintf(code, sizeof code, "\\%03u", unsigned(c));
+      out += code;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+void tScene::ServePopup() {
+  if (!popup_) return;
+  popup_ = false;
+  DebugTrace("DEFERRED POPUP (%s, %s, %s)\n", popupGraphic_, popupTitle_, popupBody_);
+  // The texts go in as string literals: a quote or a bracket in them is
+  // text, never script.
+  std::string command = "DisplayDialog { 'scripts/popup.lua', popupgfx=" + ScriptStringLiteral(popupGraphic_) +
+                        ", body=" + ScriptStringLiteral(popupBody_) + ", title=" + ScriptStringLiteral(popupTitle_) +
+                        " };";
+  TWindowManager* m = TWindowManager::Get();
+  TWindowScript* script = m ? m->Script() : nullptr;
+  if (!script) {
+    DebugTrace("DEFERRED POPUP: no window script to run it\n");
+    return;
+  }
+  lua_State* L = script->GetState();
+  if (luaL_loadbuffer(L, command.data(), command.size(), "=popup") != 0) {
+    DebugTrace("DEFERRED POPUP: %s\n", lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
+    lua_pop(L, 1);
+    return;
+  }
+  auto function = std::make_unique<TLuaFunction>(L);
+  script->DeliverToScript(nullptr, std::move(function));
+}
+
+void tScene::ServeSceneRequests() {
+  if (!subRequest_.empty()) {
+    std::string name = std::move(subRequest_);
+    subRequest_.clear();
+    tScene* sub = gSubScene;
+    if (!sub) {
+      tScene* owner = gMainScene ? gMainScene : this;
+      owner->sub_ = std::make_unique<tScene>();
+      sub = owner->sub_.get();
+      gSubScene = sub;
+      gSubOwner = owner;
+      sub->CopySaySpec(saySpec_);
+    }
+    sub->LoadSceneByName(name);
+  }
+  if (!chainRequest_.empty()) {
+    std::string name = std::move(chainRequest_);
+    chainRequest_.clear();
+    AdventureGameState& game = GetAdventureGameState();
+    game.SetScene(name, true);
+    game.SaveCurrent();
+    LoadSceneByName(name);
+  }
 }
 
 void tScene::StepScenes(tScene& main, uint32_t nowMs) {
-  tScene* top = Current() ? Current() : &main;
+  tScene* top = gSubScene ? gSubScene : &main;
   top->Update(nowMs);
+  // The update may have opened a sub-scene: that is the top scene now.
+  top = gSubScene ? gSubScene : &main;
+  if (TakePointingRefresh()) top->OnMouseMove(top->cursor_);
   top->UpdateCursor();
+  if (gSubScene && gSubScene->closeRequested_) CloseSubScene();
 }
 
 bool tScene::HasActor(const tGirl* actor) const {
@@ -642,14 +717,66 @@ bool tScene::HasActor(const tGirl* actor) const {
 
 void tScene::OnMouseMove(TVec2 screen) {
   cursor_ = screen;
+  if (choice_) {
+    choice_->Hover(screen);
+    tooltip_.reset();
+    return;
+  }
+  if ((gSubScene && gSubScene != this) || GetAdventureGameScreen().MoviePlaying()) return;
   SortActors();
   tGirl* now = HitTest(screen);
-  if (now == pointed_) return;
-  // The previous actor hears first that it is no longer pointed at.
-  tGirl* before = pointed_;
-  pointed_ = now;
-  if (before && HasActor(before)) before->PointedAt(false);
-  if (now && HasActor(now) && pointed_ == now) now->PointedAt(true);
+  if (now != pointed_) {
+    // The previous actor hears first that it is no longer pointed at.
+    tGirl* before = pointed_;
+    pointed_ = now;
+    tooltip_.reset();
+    if (before && HasActor(before)) before->PointedAt(false);
+    if (now && HasActor(now) && pointed_ == now) {
+      ShowTooltipFor(now);
+      now->PointedAt(true);
+    }
+  }
+  if (tooltip_) {
+    const GameWideValues& g = GetGameWideValues();
+    tooltip_->Place(screen, textBounds_, g.toolTipMarginX, g.toolTipMarginY);
+  }
+}
+
+void tScene::ShowTooltipFor(tGirl* actor) {
+  if (!L_) return;
+  int top = lua_gettop(L_);
+  actor->PushLuaObject(L_);
+  int table = lua_gettop(L_);
+  if (!lua_istable(L_, table)) {
+    lua_settop(L_, top);
+    return;
+  }
+  auto field = [&](const char* key) {
+    lua_pushstring(L_, key);
+    lua_rawget(L_, table);
+    return lua_gettop(L_);
+  };
+  int nameAt = field("point_at_name");
+  std::string key = lua_type(L_, nameAt) == LUA_TSTRING ? lua_tostring(L_, nameAt) : "";
+  if (key.empty()) {
+    lua_settop(L_, top);
+    return;
+  }
+  std::string text = key;
+  // The scene's own strings; the game's before the scene has its table.
+  const TStringTable* strings = strings_.get();
+  TPlatform* platform = TPlatform::Get();
+  if (!strings && platform) strings = platform->GetStringTable();
+  if (strings) text = LookupLocalizedText(*strings, key);
+  TColor color = saySpec_.color;
+  int colorAt = field("point_at_color");
+  if (lua_istable(L_, colorAt)) color = ReadColorTable(L_, colorAt, 1.0f);
+  TColor outline = saySpec_.outlineColor;
+  int outlineAt = field("point_at_color_outline");
+  if (lua_istable(L_, outlineAt)) outline = ReadColorTable(L_, outlineAt, 1.0f);
+  lua_settop(L_, top);
+  if (saySpec_.outlineSize > 0) text = OutlinePrefix(SafeColor(outline), saySpec_.outlineSize) + text;
+  tooltip_ = std::make_unique<tSceneTooltip>(text, saySpec_.font, saySpec_.lineHeight, color);
 }
 
 void tScene::ForEachActor(const std::function<void(tGirl*)>& fn) {
@@ -665,19 +792,121 @@ void tScene::OnMouseDown(TVec2 screen) {
   mouseDown_ = true;
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
+  if (choice_) {
+    ChoiceClick(screen);
+    return;
+  }
+  if (gSubScene && gSubScene != this) return;
   CountMetric("TotalClicks");
   SortActors();
   TVec2 world = clickWorld_;
   ForEachActor([&](tGirl* a) { a->OnSceneClick(screen, world); });
 }
 
+void tScene::ChoiceClick(TVec2 screen) {
+  std::string choice = choice_->LinkAt(screen);
+  if (choice.empty()) return;
+  CountMetric("ChoicesMade");
+  RecordPlayEvent("ClickedChoice", choice, "");
+  GetAdventureGameState().SetString("conv", choice);
+  CloseChoiceWindow();
+  choiceMade_ = true;
+  if (conversationActor_) conversationActor_->Signal();
+}
+
 void tScene::OnMouseUp(TVec2 screen) {
   mouseDown_ = false;
   clickScreen_ = screen;
   clickWorld_ = {screen.x + camera_.x, screen.y + camera_.y};
+  if (choice_ || (gSubScene && gSubScene != this)) return;
   SortActors();
   ForEachActor([&](tGirl* a) { a->OnSceneRelease(screen); });
 }
+
+void tScene::SetConversation(bool on, tGirl* actor) {
+  conversation_ = on;
+  conversationActor_ = on ? actor : nullptr;
+  // Talking actors leave (or take up again) their talk animation.
+  for (const auto& a : actors_) a->ChooseAnimation();
+}
+
+int tScene::LuaConversationMode(lua_State* L) {
+  if (lua_istable(L, 2)) {
+    auto* actor = static_cast<tGirl*>(GetObjectArg(L, 2, &tGirl::kClassRecord));
+    SetConversation(actor != nullptr, actor);
+  } else if (lua_isnumber(L, 2)) {
+    SetConversation(lua_tonumber(L, 2) != 0, nullptr);
+  } else {
+    SetConversation(lua_toboolean(L, 2) != 0, nullptr);
+  }
+  return 0;
+}
+
+void tScene::ShowChoices(const std::string& text) {
+  choice_ = std::make_unique<tChoiceWindow>(saySpec_, text);
+  choiceMade_ = false;
+  tooltip_.reset();
+  choice_->Hover(cursor_);
+}
+
+void tScene::CloseChoiceWindow() { choice_.reset(); }
+
+void tScene::SetFadeSpeed(float speed) { fade_.speed = std::isfinite(speed) ? speed : 0.0f; }
+
+namespace {
+
+float Volume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+}  // namespace
+
+void tScene::SetMusicVolumeSpeed(float v) { music_.speed = std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; }
+void tScene::SetMusicVolumeCurrent(float v) { music_.current = Volume(v); }
+void tScene::SetMusicVolumeTarget(float v) { music_.target = Volume(v); }
+
+void tScene::SetTextBoundsXY(int32_t x, int32_t y) {
+  textBounds_ = {x, y, int32_t(screenSize_.x) - x, int32_t(screenSize_.y) - y};
+}
+
+void tScene::SetTextBoundsLTRB(int32_t l, int32_t t, int32_t r, int32_t b) {
+  textBounds_ = {l, t, int32_t(screenSize_.x) - r, int32_t(screenSize_.y) - b};
+}
+
+void tScene::SetSceneSaySpec(TSaySpecArg arg) {
+  saySpec_ = DefaultSaySpec();
+  ReadSaySpec(arg.L, arg.index, saySpec_);
+}
+
+void tScene::ModifySceneSaySpec(TSaySpecArg arg) { ReadSaySpec(arg.L, arg.index, saySpec_); }
+
+void tScene::ReturnFromScene() {
+  if (gSubScene) {
+    gSubScene->closeRequested_ = true;
+    return;
+  }
+  ChainTo(GetAdventureGameState().GetString("returnfromscene"));
+}
+
+void tScene::DoPopup(std::string graphic, std::string title, std::string body) {
+  popup_ = true;
+  popupGraphic_ = std::move(graphic);
+  popupTitle_ = std::move(title);
+  popupBody_ = std::move(body);
+}
+
+void tScene::PauseGame() { GetAdventureGameScreen().PauseGame(); }
+void tScene::QuitGame() { GetAdventureGameScreen().QuitGame(); }
+void tScene::QuitToLastMenu() { GetAdventureGameScreen().QuitToLastMenu(); }
+void tScene::DisplayFlash(std::string movie) { GetAdventureGameScreen().DisplayFlash(movie); }
+
+void tScene::AdjustBGVoxAlpha(float alpha) { DebugTrace("AdjustBGVoxAlpha(%f)\n", alpha); }
+
+// Zones belong to actors; the scene keeps no named zones of its own, so
+// there is never one to remove.
+void tScene::ZapZone(std::string zone) { DebugTrace("ZapZone(%s): the scene has no zone of that name\n", zone); }
+
+// Items reach the strip through the bag itself; the scene only notes the
+// request.
+void tScene::DoInvAdd(std::string item, int32_t bag) { DebugTrace("DoInvAdd(%s, %d)\n", item, bag); }
 
 void tScene::OnKey(int code) {
   if (!L_) return;
@@ -742,9 +971,9 @@ void tScene::Draw(TVec2 origin) {
   }
   for (const auto& a : actors_) a->PlaceSprites();
   origin_ = origin;
-  TDrawParams world(origin.x - camera_.x, origin.y - camera_.y, 1.0f);
-  world_->Draw(world);
-  screen_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
+  // Both layers go through the draw-environment slide.
+  world_->Draw(slide_.LayerParams(origin, {-camera_.x, -camera_.y}));
+  screen_->Draw(slide_.LayerParams(origin, {0, 0}));
   bool cheat = GetSettingFlag("cheatmode");
   if (cheat && DebugFlag('s')) DrawMeshOverlay();
   if (cheat && DebugFlag('t')) DrawPathOverlay();
@@ -755,6 +984,26 @@ void tScene::Draw(TVec2 origin) {
     if (a->depthMode != kDepthOverHud) a->DrawParty(origin);
   if (cheat && DebugFlag('v'))
     for (const auto& a : actors_) a->DrawSpeechDebug(origin);
+  // The fade moves once per drawn frame while the game runs.
+  if (!GetAdventureGameScreen().IsPaused()) fade_.Step();
+  if (!fade_.overHud) fade_.Fill(FadeRect(origin));
+  for (const auto& a : actors_) a->UpdateZoneTransform();
+  const GameWideValues& g = GetGameWideValues();
+  if (tooltip_ && AnyFollowingClicks()) tooltip_->Draw(origin, g.toolTipFill, g.toolTipEdge);
+  if (conversation_) {
+    // The conversation overlay: the say box in the tooltip colours.
+    tSceneFade overlay;
+    overlay.color = g.toolTipFill;
+    const TRect& b = saySpec_.box;
+    overlay.Fill({b.left + int32_t(origin.x), b.top + int32_t(origin.y), b.right + int32_t(origin.x),
+                  b.bottom + int32_t(origin.y)});
+  }
+  if (choice_) choice_->Draw(origin);
+}
+
+TRect tScene::FadeRect(TVec2 origin) const {
+  auto px = [](float v) { return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -1.0e7f, 1.0e7f) : 0.0f); };
+  return {px(origin.x), px(origin.y), px(origin.x + screenSize_.x), px(origin.y + screenSize_.y)};
 }
 
 void tScene::DrawOverHud(TVec2 origin) {
@@ -762,6 +1011,11 @@ void tScene::DrawOverHud(TVec2 origin) {
   overHud_->Draw(TDrawParams(origin.x, origin.y, 1.0f));
   for (const auto& a : actors_)
     if (a->depthMode == kDepthOverHud) a->DrawParty(origin);
+  DrawFadeOverHud(origin);
+}
+
+void tScene::DrawFadeOverHud(TVec2 origin) {
+  if (fade_.overHud) fade_.Fill(FadeRect(origin));
 }
 
 void tScene::DrawMeshOverlay() {
@@ -850,6 +1104,39 @@ void RegisterSceneMethods(lua_State* L) {
   RegisterObjectMethod(L, "AbortBGConversation", &tScene::AbortBGConversation);
   RegisterObjectMethod(L, "SetScreenSize", &tScene::SetScreenSize);
   RegisterObjectMethod(L, "SetScreenPosition", &tScene::SetScreenPosition);
+  RegisterObjectMethod(L, "AdjustBGVoxAlpha", &tScene::AdjustBGVoxAlpha);
+  RegisterObjectMethod(L, "IsDrawEnvSlideDone", &tScene::IsDrawEnvSlideDone);
+  RegisterObjectMethod(L, "SetDrawEnvSlideSpeed", &tScene::SetDrawEnvSlideSpeed);
+  RegisterObjectMethod(L, "SetDrawEnvSlidePos", &tScene::SetDrawEnvSlidePos);
+  RegisterObjectMethod(L, "SetMusicVolumeSpeed", &tScene::SetMusicVolumeSpeed);
+  RegisterObjectMethod(L, "SetMusicVolumeCurrent", &tScene::SetMusicVolumeCurrent);
+  RegisterObjectMethod(L, "SetMusicVolumeTarget", &tScene::SetMusicVolumeTarget);
+  RegisterObjectMethod(L, "IsMusicVolumeFadeDone", &tScene::IsMusicVolumeFadeDone);
+  RegisterObjectMethod(L, "SetFadeOverHud", &tScene::SetFadeOverHud);
+  RegisterObjectMethod(L, "SetFadeSpeed", &tScene::SetFadeSpeed);
+  RegisterObjectMethod(L, "SetFadeColor", &tScene::SetFadeColor);
+  RegisterObjectMethod(L, "SetFadeTarget", &tScene::SetFadeTarget);
+  RegisterObjectMethod(L, "IsFadeDone", &tScene::IsFadeDone);
+  RegisterObjectMethod(L, "SetTextBounds", &tScene::SetTextBounds);
+  RegisterObjectMethod(L, "SetTextBoundsXY", &tScene::SetTextBoundsXY);
+  RegisterObjectMethod(L, "SetTextBoundsLTRB", &tScene::SetTextBoundsLTRB);
+  RegisterObjectMethod(L, "SetSaySpec", &tScene::SetSceneSaySpec);
+  RegisterObjectMethod(L, "ModifySaySpec", &tScene::ModifySceneSaySpec);
+  RegisterObjectMethod(L, "ZapZone", &tScene::ZapZone);
+  RegisterObjectMethod(L, "ChainTo", &tScene::ChainTo);
+  RegisterObjectMethod(L, "ChainToSubScene", &tScene::ChainToSubScene);
+  RegisterObjectMethod(L, "GameOver", &tScene::GameOver);
+  RegisterObjectMethod(L, "PauseGame", &tScene::PauseGame);
+  RegisterObjectMethod(L, "QuitGame", &tScene::QuitGame);
+  RegisterObjectMethod(L, "QuitToLastMenu", &tScene::QuitToLastMenu);
+  RegisterObjectMethod(L, "ReturnFromScene", &tScene::ReturnFromScene);
+  RegisterObjectMethod(L, "DoPopup", &tScene::DoPopup);
+  RegisterObjectMethod(L, "DoInvAdd", &tScene::DoInvAdd);
+  RegisterObjectMethod(L, "DisplayFlash", &tScene::DisplayFlash);
+  RegisterObjectMethod(L, "ConversationMode", &tScene::LuaConversationMode);
+  RegisterObjectMethod(L, "grabspeechline", &tScene::LuaGrabSpeechLine);
+  RegisterObjectMethod(L, "grabstring", &tScene::LuaGrabString);
+  RegisterObjectMethod(L, "grabformattedstring", &tScene::LuaGrabFormattedString);
 }
 
 }  // namespace

@@ -16,14 +16,21 @@
 
 #include "game/adventure/base_obj.h"
 #include "game/adventure/mesh.h"
+#include "game/adventure/scene/actor_speech.h"
+#include "game/adventure/scene/draw_env_slide.h"
+#include "game/adventure/scene/scene_fade.h"
 #include "game/adventure/scene/scene_list.h"
 #include "gfx/geometry.h"
 
 class TSprite;
 class tLargeImage;
 class TAnimatedTexture;
+class TAnimatedSprite;
 class tGirl;
 class TScript;
+class TStringTable;
+class tChoiceWindow;
+class tSceneTooltip;
 struct lua_State;
 
 // Runs on every scene's script state right after the game bindings are
@@ -40,9 +47,13 @@ class tScene : public baseObj {
 
   // The main scene: the one the game screen hosts (null when none).
   static tScene* Main();
+  // The sub-scene above the main scene, null when none is open.
+  static tScene* Sub();
   // The scene that takes input and runs procedures' scene waits: the
-  // sub-scene while one is open (none exists yet), else the main scene.
+  // sub-scene while one is open, else the main scene.
   static tScene* Current();
+  // Destroys the sub-scene (the main scene is the top scene again).
+  static void CloseSubScene();
 
   // Loads scene `name` into this object (resetting what it held). False,
   // with the log lines of the failing step, when the scene cannot run; the
@@ -54,17 +65,23 @@ class tScene : public baseObj {
   // folder; anything else is used unchanged.
   std::string ResolvePath(const std::string& path) const;
 
-  // One update step at game time `nowMs`.
+  // One update step at game time `nowMs`: game over, the deferred popup,
+  // the music volume, sub-scene and chain requests (unless a movie plays),
+  // the actors, the draw-environment slide.
   void Update(uint32_t nowMs);
   // The scene part of the game screen's logic step: updates the top scene
-  // (the sub-scene while one is open, else the main scene `main`), then
-  // refreshes pointing and the cursor.
+  // (the sub-scene while one is open, else the main scene `main`), runs its
+  // pointing again when an actor started following clicks, updates its
+  // cursor, and destroys the sub-scene once it asked to return.
   static void StepScenes(tScene& main, uint32_t nowMs);
-  // Draws the world and screen layers; `origin` is the screen position of
-  // the window showing the scene.
+  // Draws the world and screen layers, bubbles, the fade under the HUD, the
+  // tooltip and the choice window; `origin` is the screen position of the
+  // window showing the scene.
   void Draw(TVec2 origin);
-  // The layer drawn above the game screen's HUD.
+  // The layer drawn above the game screen's HUD, then the fade when it is
+  // drawn over the HUD (DrawFadeOverHud).
   void DrawOverHud(TVec2 origin);
+  void DrawFadeOverHud(TVec2 origin);
   void OnMouseMove(TVec2 screen);
   void OnMouseDown(TVec2 screen);
   void OnMouseUp(TVec2 screen);
@@ -92,6 +109,8 @@ class tScene : public baseObj {
   const std::vector<std::unique_ptr<tGirl>>& Actors() const { return actors_; }
   const std::string& Name() const { return name_; }
   const std::string& Folder() const { return folder_; }
+  // The scene's string table (null before a load got that far).
+  const TStringTable* Strings() const { return strings_.get(); }
   TRect Bounds() const { return bounds_; }
   // The scene's rectangle on the screen (screen position and size).
   TRect ScreenRect() const;
@@ -109,14 +128,39 @@ class tScene : public baseObj {
   // What procedures wait for besides the actors: the fade colour reaching
   // its target, a choice made in the choice window, the background
   // conversation aborted. The fade steps and the choice window set these.
-  bool FadeDone() const;
-  void SetFadeColorNow(TColor c) { fadeColor_ = c; }
-  void SetFadeTargetColor(TColor c) { fadeTarget_ = c; }
+  bool FadeDone() const { return fade_.Done(); }
+  void SetFadeColorNow(TColor c) { fade_.color = SafeColor(c); }
+  void SetFadeTargetColor(TColor c) { fade_.target = SafeColor(c); }
+  const tSceneFade& Fade() const { return fade_; }
+  const tMusicFade& MusicFade() const { return music_; }
+  const tDrawEnvSlide& Slide() const { return slide_; }
   bool ChoiceMade() const { return choiceMade_; }
   void SetChoiceMade(bool made) { choiceMade_ = made; }
   bool BGConversationAborted() const { return bgAborted_; }
+  // Conversation mode, its actor and the choice window (open while the
+  // conversation actor's last line shows).
+  bool ConversationOn() const { return conversation_; }
+  tGirl* ConversationActor() const { return conversationActor_; }
+  void SetConversation(bool on, tGirl* actor);
+  tChoiceWindow* ChoiceWindow() const { return choice_.get(); }
+  // Opens the choice window with `text` (replacing an open one).
+  void ShowChoices(const std::string& text);
+  void CloseChoiceWindow();
+  // The pointing tooltip, null when none shows.
+  tSceneTooltip* Tooltip() const { return tooltip_.get(); }
+  tGirl* Pointed() const { return pointed_; }
+  const TSaySpec& SaySpec() const { return saySpec_; }
+  TRect TextBounds() const { return textBounds_; }
+  // Requests the update serves: a chain, a sub-scene, game over, the
+  // popup; the sub-scene's close request.
+  const std::string& ChainRequest() const { return chainRequest_; }
+  const std::string& SubSceneRequest() const { return subRequest_; }
+  bool CloseRequested() const { return closeRequested_; }
   // A picture of the scene's atlases: the atlas and frame index, or null.
   std::shared_ptr<TAnimatedTexture> FindAtlasImage(const std::string& name, int& frame) const;
+  // Shows the atlas picture `name` in `sprite`; false, with the line
+  // "AssignAtlasTexture(NAME) failed", when no atlas of the scene has it.
+  bool AssignAtlasTexture(TAnimatedSprite& sprite, const std::string& name) const;
   // Re-creates images after the display device was lost: background
   // images and each actor's text images.
   void ReloadTextures();
@@ -145,6 +189,41 @@ class tScene : public baseObj {
   void AbortBGConversation(bool aborted);
   void SetScreenSize(TVec2 s) { screenSize_ = s; }
   void SetScreenPosition(TVec2 p) { screenPos_ = p; }
+  TVec2 ScreenSize() const { return screenSize_; }
+  TVec2 ScreenPosition() const { return screenPos_; }
+  void SetFadeSpeed(float speed);
+  void SetFadeColor(TColor c) { SetFadeColorNow(c); }
+  void SetFadeTarget(TColor c) { SetFadeTargetColor(c); }
+  bool IsFadeDone() { return fade_.Done(); }
+  void SetFadeOverHud(bool on) { fade_.overHud = on; }
+  void SetMusicVolumeSpeed(float v);
+  void SetMusicVolumeCurrent(float v);
+  void SetMusicVolumeTarget(float v);
+  bool IsMusicVolumeFadeDone() { return music_.Done(); }
+  bool IsDrawEnvSlideDone() { return slide_.Done(); }
+  void SetDrawEnvSlideSpeed(float v) { slide_.SetSpeed(v); }
+  void SetDrawEnvSlidePos(float v) { slide_.SetPosition(v); }
+  void SetTextBounds(TRect r) { textBounds_ = r; }
+  void SetTextBoundsXY(int32_t x, int32_t y);
+  void SetTextBoundsLTRB(int32_t l, int32_t t, int32_t r, int32_t b);
+  void SetSceneSaySpec(TSaySpecArg arg);
+  void ModifySceneSaySpec(TSaySpecArg arg);
+  void ChainTo(std::string scene) { chainRequest_ = scene; }
+  void ChainToSubScene(std::string scene) { subRequest_ = scene; }
+  void GameOver() { gameOver_ = true; }
+  void ReturnFromScene();
+  void DoPopup(std::string graphic, std::string title, std::string body);
+  void PauseGame();
+  void QuitGame();
+  void QuitToLastMenu();
+  void DisplayFlash(std::string movie);
+  void AdjustBGVoxAlpha(float alpha);
+  void ZapZone(std::string zone);
+  void DoInvAdd(std::string item, int32_t bag);
+  int LuaConversationMode(lua_State* L);
+  int LuaGrabString(lua_State* L);
+  int LuaGrabFormattedString(lua_State* L);
+  int LuaGrabSpeechLine(lua_State* L);
 
  private:
   // Runs `fn` for each actor in list order; actors spawned meanwhile wait
@@ -159,10 +238,21 @@ class tScene : public baseObj {
   void DrawMeshOverlay();
   void DrawPathOverlay();
   void DrawZoneOverlay();
+  // Update steps that may replace what the scene holds; true when the
+  // update must stop there.
+  bool ServeGameOver();
+  void ServePopup();
+  void ServeSceneRequests();
+  void ChoiceClick(TVec2 screen);
+  void ShowTooltipFor(tGirl* actor);
+  // The world and screen layers' draw parameters through the slide.
+  // The rectangle the fade fills for a scene drawn at `origin`.
+  TRect FadeRect(TVec2 origin) const;
 
   std::string name_;
   std::string folder_;
   std::string scriptFile_;
+  std::unique_ptr<TStringTable> strings_;
   std::unique_ptr<TScript> script_;
   lua_State* L_ = nullptr;
   TVec2 origin_;
@@ -185,11 +275,37 @@ class tScene : public baseObj {
   bool orderDirty_ = false;
   bool mouseDown_ = false;
   TVec2 clickWorld_, clickScreen_, cursor_;
-  TColor fadeColor_{0, 0, 0, 0};
-  TColor fadeTarget_{0, 0, 0, 0};
+  tSceneFade fade_;
+  tMusicFade music_;
+  tDrawEnvSlide slide_;
   bool choiceMade_ = false;
   bool bgAborted_ = false;
+  bool conversation_ = false;
+  tGirl* conversationActor_ = nullptr;
+  std::unique_ptr<tChoiceWindow> choice_;
+  std::unique_ptr<tSceneTooltip> tooltip_;
+  TSaySpec saySpec_ = DefaultSaySpec();
+  TRect textBounds_{10, 10, 790, 590};
+  std::string chainRequest_, subRequest_;
+  bool gameOver_ = false;
+  bool closeRequested_ = false;
+  bool popup_ = false;
+  std::string popupGraphic_, popupTitle_, popupBody_;
+  // The sub-scene (owned by the main scene that opened it).
+  std::unique_ptr<tScene> sub_;
+
+ public:
+  // The scene's say settings before a script changes them (tooltip and
+  // choice window).
+  static TSaySpec DefaultSaySpec();
+  // A sub-scene starts with the say settings of the scene that opened it.
+  void CopySaySpec(const TSaySpec& spec) { saySpec_ = spec; }
 };
+
+// A text written as a script string literal: quoted, with quotes,
+// backslashes and control characters escaped, so it reads back as the same
+// text and never as code.
+std::string ScriptStringLiteral(const std::string& text);
 
 // Registers the scene-layer classes (tGirl, tScene) with the game-object
 // layer; the class tables appear in states bound after this call.

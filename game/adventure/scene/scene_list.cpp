@@ -1,8 +1,11 @@
 #include "game/adventure/scene/scene_list.h"
 
+#include <memory>
+
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
 #include "game/adventure/scene/cursor_list.h"
+#include "res/file_system.h"
 #include "script/lang/lua.h"
 #include "script/script.h"
 
@@ -13,6 +16,20 @@ std::vector<SceneListEntry>& SceneListStore() {
   return list;
 }
 bool gSceneListRead = false;
+constexpr char kSceneListFile[] = "quest/scenelist.lua";
+// The list's own script state: it stays after the reading, so later lists
+// of the same file (the awards) can be read from it.
+std::unique_ptr<TScript>& SceneListScript() {
+  static std::unique_ptr<TScript> script;
+  return script;
+}
+
+// Scenes name folders with or without the final "/"; the loader appends
+// file names to them.
+std::string FolderPath(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 std::string FieldString(lua_State* L, int table, int index) {
   lua_rawgeti(L, table, index);
@@ -38,7 +55,7 @@ void ReadSceneEntries(lua_State* L, std::vector<SceneListEntry>& list) {
       list.push_back({s, s, "quest/"});
     } else if (lua_istable(L, -1)) {
       int e = lua_gettop(L);
-      list.push_back({FieldString(L, e, 1), FieldString(L, e, 3), FieldString(L, e, 2)});
+      list.push_back({FieldString(L, e, 1), FieldString(L, e, 3), FolderPath(FieldString(L, e, 2))});
     } else {
       lua_pop(L, 1);
       break;
@@ -82,15 +99,33 @@ void ReloadSceneList() {
   auto& list = SceneListStore();
   list.clear();
   TCursorList::Get().Clear();
-  TScript script;
-  if (!script.RunFile("quest/scenelist.lua")) {
+  auto& script = SceneListScript();
+  script.reset();
+  // A game without scenes has no list file: that is no script error.
+  if (!Exists(kSceneListFile)) {
     DebugTrace("RunScript failed\n");
     return;
   }
-  lua_State* L = script.GetState();
+  script = std::make_unique<TScript>();
+  if (!script->RunFile(kSceneListFile)) {
+    DebugTrace("RunScript failed\n");
+    script.reset();
+    return;
+  }
+  lua_State* L = script->GetState();
   ReadSceneEntries(L, list);
   ReadCursorList(L);
   lua_settop(L, 0);
+}
+
+lua_State* SceneListState() {
+  SceneList();
+  return SceneListScript() ? SceneListScript()->GetState() : nullptr;
+}
+
+void PublishSceneCount(lua_State* L) {
+  lua_pushnumber(L, double(SceneList().size()));
+  lua_setglobal(L, "kSceneCount");
 }
 
 const std::vector<SceneListEntry>& SceneList() {

@@ -5,8 +5,9 @@
 
 bool tTRLTask::DoTask() {
   DebugTrace("-------------> tTRLTask::DoTask()\n");
-  // The main scene is the only scene until sub-scenes exist.
+  // Both scenes: the main one and the sub-scene above it.
   if (tScene* scene = tScene::Main()) scene->ReloadTextures();
+  if (tScene* sub = tScene::Sub()) sub->ReloadTextures();
   DebugTrace("-------------> tTRLTask::DoTask() OUT\n");
   return false;
 }

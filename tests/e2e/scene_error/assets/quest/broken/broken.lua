@@ -1,0 +1,4 @@
+-- The actor list is never closed.
+scene_spec = {
+  actorlist = {
+    { name = "nobody" },

@@ -1,0 +1,2 @@
+scenelist = { { "Broken", "quest/broken/", "broken" } }
+cursorlist = {}
