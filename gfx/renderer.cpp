@@ -181,6 +181,7 @@ void TRenderer::DrawVertices(int primitive, const TVertexSet& set) {
   }
   TDisplay* d = Display();
   if (!d || d->broken) return;
+  if (drawTrace) drawTrace(primitive, set, nullptr, 0);
   if (GetSettingFlag("brokenindexedverts")) {
     int count = std::min(set.count, 65535);
     if (count <= 0) return;
@@ -205,6 +206,7 @@ void TRenderer::DrawIndexedVertices(int primitive, const TVertexSet& set, const 
   }
   TDisplay* d = Display();
   if (!d || d->broken || !indices || indexCount <= 0) return;
+  if (drawTrace) drawTrace(primitive, set, indices, indexCount);
   if (d->Context().expandIndexed) {
     flat_.clear();
     for (int i = 0; i < indexCount; ++i)
@@ -287,6 +289,7 @@ TRect TRenderer::GetClipRect() const { return clipStack_.empty() ? TRect{} : cli
 void TRenderer::FillRect(const TRect& rect, const TColor& color, TTexture* target) {
   TDisplay* d = Display();
   if (!d || !d->Device()) return;
+  if (fillTrace && !target) fillTrace(rect, color);
   platform::DrawDevice* dev = d->Device();
   if (!target && inDraw_) {
     TRect v = d->viewport;

@@ -93,6 +93,12 @@ class TRenderer {
                      int primitive, const TVertexSet& set, const uint16_t* indices, int indexCount)>
       submitHook;
   std::function<void()> drawOverlayText;
+  // When set, told about every vertex draw (indices null for an unindexed
+  // one) and every fill before they happen, with the renderer's state as
+  // it is: benchmarks record a frame's calls to replay them by hand.
+  std::function<void(int primitive, const TVertexSet& set, const uint16_t* indices, int indexCount)> drawTrace;
+  std::function<void(const TRect& rect, const TColor& color)> fillTrace;
+  bool Filtering() const { return bilinear_; }
 
  private:
   TRenderer() = default;

@@ -17,6 +17,7 @@
 #include "game/front/settings.h"
 #include "game/front/sfx_manager.h"
 #include "game/menus/credits.h"
+#include "game/windows/game_screen_functions.h"
 #include "game/menus/privacy_policy.h"
 #include "game/windows/game_window_classes.h"
 #include "gfx/best_texture_ref.h"
@@ -150,10 +151,15 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
   TRenderer::Get().SetOption("texture_rectangle", "1");
   TRenderer::Get().SetOption("mac_use_hw_cursors", "1");
 
+  // 8. The game screen's functions (pause, movies, status).
+  if (script) RegisterGameScreenFunctions(script->GetState());
+
   GameLoopState state;
   for (;;) {
     if (state.previous == kEventMouseDown) state.mouseHeld = true;
     if (state.previous == kEventMouseUp) state.mouseHeld = false;
+    // A waiting full-screen movie starts while the button is up.
+    RunGameMovieHook(state.mouseHeld);
 
     TPlatformEvent e = platform->GetNextEvent();
     state.previous = e.type;
@@ -162,16 +168,20 @@ int GameMain(TPlatform* platform, const std::string& commandLine) {
       // The quit script asks the player from inside the main coroutine.
       // Without a waiting main script, or without that script, nothing can
       // ask: the close request ends the game.
+      StopGameMovie();
       if (!script || !script->IsSuspended() || !script->RunFile("scripts/quitverify.lua")) platform->PostQuit();
     }
     // The player switched the display with alt+enter: remembered for the
     // next start.
     if (e.type == kEventFullScreenToggled) settings->StoreFullScreen(e.code == 1);
     if (e.type == kEventActivate) state.active = e.code == 1;
+    // Losing the focus pauses the game.
+    if (e.type == kEventActivate || !state.active) PauseOnFocusLoss(state.active);
     if (e.type == kEventMouseMove && !state.active) continue;
     if (windows) windows->HandlePlatformEvent(e);
   }
   Log("Game main loop ended");
+  ResetGamePause();
   // The game state goes before its store.
   SetAdventureGameState(nullptr);
   globals.game = nullptr;

@@ -86,6 +86,22 @@ def ground_click():
     return out
 
 
+def dialog_slide():
+    """A soft whoosh for sliding panels: noise swept through a rising band."""
+    rnd = random.Random(11)
+    out = []
+    low = 0.0
+    length = 0.32
+    for i in range(int(length * RATE)):
+        t = i / RATE
+        env = math.sin(math.pi * t / length) ** 2
+        # A one-pole low-pass whose corner rises: the rush brightens.
+        k = 0.02 + 0.25 * t / length
+        low += k * ((rnd.random() * 2 - 1) - low)
+        out.append(0.9 * env * low)
+    return out
+
+
 def typing_click(variant):
     """One key of a typewriter-like keyboard: a short tick of noise over a
     small knock; the four variants differ in pitch and grain."""
@@ -146,6 +162,8 @@ if __name__ == "__main__":
     encode("music/walkdemo_loop.wav", "music/walkdemo_loop.ogg")
     write_wav("sfx/clicksound_ground_invalid.wav", ground_click())
     encode("sfx/clicksound_ground_invalid.wav", "sfx/clicksound_ground_invalid.ogg")
+    write_wav("sfx/dialog_slide.wav", dialog_slide())
+    encode("sfx/dialog_slide.wav", "sfx/dialog_slide.ogg")
     for v in range(4):
         name = "sfx/sfx_typing_%02d" % (v + 1)
         write_wav(name + ".wav", typing_click(v))

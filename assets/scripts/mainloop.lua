@@ -57,15 +57,20 @@ local function About()
   end)
 end
 
--- The walk demo: scene `scene` on the game screen, whose script starts its
+-- The walk demo: scene `sceneName` on the game screen, whose script starts its
 -- tune; Music (or M) stops and restarts the tune, Leave (or Q) closes the
 -- demo and silences it. Entering a scene saves the game in it.
 local kWalkDemoMusic = "audio/music/walkdemo_loop.ogg"
 -- Without a scene the game screen shows the scene a start mode loaded.
-local function WalkDemo(scene)
-  gWalkDemoScene = scene
+local function WalkDemo(sceneName)
+  gWalkDemoScene = sceneName
+  gGameMessage = nil
   sfx:KillMusic()
   local musicOn = true
+  -- A new diary entry: the HUD's diary book pulses until it is read.
+  gDiary:AddDiaryEntry("walk", "A walk by lamplight", "The heroine found the old lamp still burning.")
+  game:Set("flash_diary", 1)
+  SetDefaultInventoryWindowText("Your bag is empty for now.  (D: diary, Escape: pause)")
   local result = RunDialog("scripts/walkdemo.lua", function(msg)
     if msg.type == kButtonPress and msg.name == "music" then
       musicOn = not musicOn
@@ -76,6 +81,17 @@ local function WalkDemo(scene)
       end
     elseif msg.type == kButtonPress and msg.name == "leave" then
       return "done"
+    elseif msg.type == kButtonPress and msg.name == "DiaryButton" then
+      -- The diary from the HUD: reading it stops the book's pulse.
+      game:Set("flash_diary", 0)
+      DoModal("scripts/diary.lua")
+    elseif msg.type == kButtonPress and msg.name == "return" and scene ~= nil and scene.ReturnFromScene then
+      scene:ReturnFromScene()
+    elseif msg.type == kButtonPress and msg.name == "bye" and scene ~= nil and scene.ConversationMode then
+      scene:ConversationMode(false)
+    elseif msg.type == kPressAnyKey and msg.name == "raw:E" and IsCheatMode() then
+      -- Cheat key E: a real script error, reported in the error box.
+      RaiseScriptError()
     end
   end)
   sfx:KillAll()

@@ -1,6 +1,9 @@
 #include "game/adventure/game_bindings.h"
 
+#include <cmath>
+
 #include "app/settings.h"
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/base_obj.h"
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/dispatch.h"
@@ -171,10 +174,27 @@ void SetToolTipMargins(int32_t x, int32_t y) {
 bool IsCheatMode() { return GetSettingFlag("cheatmode"); }
 bool IsDiaryEnabled() { return GetGameWideValues().diaryEnabled; }
 bool IsHUDEnabled() { return GetGameWideValues().hudEnabled; }
-void SetDiaryEnable(bool on) { GetGameWideValues().diaryEnabled = on; }
-void SetHUDEnable(bool on) { GetGameWideValues().hudEnabled = on; }
-void SetHUDOffset(TVec2 p) { GetGameWideValues().hudOffset = p; }
+// The HUD flags and offset live here (saved with the game); a game screen
+// shows the change at once.
+void SetDiaryEnable(bool on) {
+  DebugTrace("SetDiaryEnable(%d)\n", on ? 1 : 0);
+  GetGameWideValues().diaryEnabled = on;
+  GetAdventureGameScreen().ApplyHud();
+}
+void SetHUDEnable(bool on) {
+  DebugTrace("SetHUDEnable(%d)\n", on ? 1 : 0);
+  GetGameWideValues().hudEnabled = on;
+  GetAdventureGameScreen().ApplyHud();
+}
 TVec2 GetHUDOffset() { return GetGameWideValues().hudOffset; }
+// "SetHUDOffset" takes a point table or x, y; the offset is whole pixels.
+int lf_SetHUDOffset(lua_State* L) {
+  TVec2 p = lua_istable(L, 1) ? zvdispatch::Param<TVec2>::Get(L, 1)
+                              : TVec2{static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2))};
+  GetGameWideValues().hudOffset = TVec2{std::round(p.x), std::round(p.y)};
+  GetAdventureGameScreen().ApplyHud();
+  return 0;
+}
 void SetDefaultInventoryWindowText(std::string text) {
   DebugTrace("SetDefaultInventoryWindowText(%s)\n", text);
   GetGameWideValues().defaultInventoryWindowText = text;
@@ -243,7 +263,7 @@ void RegisterGameBindings(lua_State* L) {
   RegisterGameFunction(L, "IsHUDEnabled", &IsHUDEnabled);
   RegisterGameFunction(L, "SetDiaryEnable", &SetDiaryEnable);
   RegisterGameFunction(L, "SetHUDEnable", &SetHUDEnable);
-  RegisterGameFunction(L, "SetHUDOffset", &SetHUDOffset);
+  lua_register(L, "SetHUDOffset", &lf_SetHUDOffset);
   RegisterGameFunction(L, "GetHUDOffset", &GetHUDOffset);
   RegisterGameFunction(L, "SetDefaultInventoryWindowText", &SetDefaultInventoryWindowText);
   RegisterGameFunction(L, "SetCaptionColorIn", &SetCaptionColorIn);

@@ -9,6 +9,7 @@
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/mesh.h"
 #include "game/adventure/scene/cursor_list.h"
+#include "game/adventure/scene/game_window.h"
 #include "game/front/settings.h"
 #include "res/prefs/prefs.h"
 #include "script/lang/lua.h"
@@ -293,7 +294,8 @@ int tGamestate::LuaSetString(lua_State* L) {
   return 0;
 }
 
-int32_t tGamestate::LuaGetTime() { return PlatformTimeMs(); }
+// The game clock: it stands still while the game is paused.
+int32_t tGamestate::LuaGetTime() { return GameTimeMs(); }
 
 void RegisterGameFrontClasses() {
   // Registration order: the game state before the actors (when they are

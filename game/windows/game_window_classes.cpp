@@ -1,6 +1,7 @@
 #include "game/windows/game_window_classes.h"
 
 #include "game/adventure/debug_trace.h"
+#include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/game_window.h"
 #include "game/adventure/scene/scene.h"
 #include "game/windows/atlas_image.h"
@@ -32,6 +33,28 @@ void RegisterGameWindowTypes(TWindowScript& script) {
   script.RegisterCreator("tSubGame", &tSubGame::Create);
 }
 
+namespace {
+
+// The game screen's step updates the player's strip through this, and
+// shows its chrome from bag 0's scroll state.
+class IconStripHooks : public TGameStripHooks {
+ public:
+  bool GetState(TWindow* window, State& out) override {
+    if (!dynamic_cast<tIconStrip*>(window)) return false;
+    auto* bag = dynamic_cast<tInventory*>(GetGameGlobalObjects().inventory);
+    if (!bag) return false;
+    out.items = bag->Count();
+    out.target = bag->TargetIndex();
+    out.visible = bag->VisibleCount();
+    return true;
+  }
+  std::string Update(TWindow* window) override { return static_cast<tIconStrip*>(window)->Update(); }
+};
+
+IconStripHooks iconStripHooks;
+
+}  // namespace
+
 GameWindowClasses::GameWindowClasses(TWindowScript& script) {
   RegisterGameWindowTypes(script);
   RegisterDiaryClass();
@@ -43,6 +66,10 @@ GameWindowClasses::GameWindowClasses(TWindowScript& script) {
     tScene* scene = tScene::Main();
     return scene && scene->AnyWaitingForClick();
   });
+  TGame::SetStripHooks(&iconStripHooks);
 }
 
-GameWindowClasses::~GameWindowClasses() { tIntercept::SetBusyQuery(nullptr); }
+GameWindowClasses::~GameWindowClasses() {
+  TGame::SetStripHooks(nullptr);
+  tIntercept::SetBusyQuery(nullptr);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -28,6 +29,13 @@ int CountColour(const std::string& path, uint32_t rgb) {
     for (unsigned x = 0; x < image.width; ++x)
       if ((image.canvas[size_t(y) * image.side + x] & 0xFFFFFFu) == rgb) ++n;
   return n;
+}
+
+// The colour (0xRRGGBB) at (x, y) of the PNG file `path`; -1 when unreadable.
+int64_t PixelAt(const std::string& path, unsigned x, unsigned y) {
+  TDecodedImage image;
+  if (!DecodePng(ReadAll(path), image) || x >= image.width || y >= image.height) return -1;
+  return image.canvas[size_t(y) * image.side + x] & 0xFFFFFFu;
 }
 
 class ReplayTest : public ::testing::Test {
@@ -402,6 +410,30 @@ TEST_F(ReplayTest, DiarySlidesInAndOutAndTheErrorBoxClosesWithOk) {
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
   EXPECT_EQ(log.find("No transition window!"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, GameScreenShowsTheHudOpensDiaryPauseAndErrorBoxAndQuitsToTheMenu) {
+  const std::string shots = LK_BIN_DIR "/gamescreen_";
+  const char* names[] = {"hud.png", "diary.png", "pause.png", "error.png", "walked.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("game_screen.replay", "", "cheatmode=1"), 0) << Err() << Log();
+  for (const char* name : names) EXPECT_FALSE(ReadAll(shots + name).empty()) << name;
+  auto channels = [](int64_t c) { return std::array<int, 3>{int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)}; };
+  // The HUD bar's wood along the bottom, under the strip's chrome.
+  auto wood = channels(PixelAt(shots + "hud.png", 60, 590));
+  EXPECT_GT(wood[0], wood[1]);
+  EXPECT_GT(wood[1], wood[2]);
+  EXPECT_GT(wood[0], 50);
+  // The diary's page over the scene, then the dark pause panel.
+  auto page = channels(PixelAt(shots + "diary.png", 400, 390));
+  EXPECT_GT(page[0], 200) << "the diary page is not shown";
+  auto panel = channels(PixelAt(shots + "pause.png", 400, 300));
+  EXPECT_LT(panel[0], 100) << "the pause panel is not shown";
+  // Play went on after the error box: the heroine walked to the click.
+  EXPECT_NE(ReadAll(shots + "hud.png"), ReadAll(shots + "walked.png"));
+  std::string log = Log();
+  EXPECT_NE(log.find("Modal layer closed: 'scripts/ok.lua'"), std::string::npos);
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 
 // The player chooser, the name entry and the options: a new player's levels
