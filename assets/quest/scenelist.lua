@@ -1,5 +1,8 @@
--- The scenes of the game: label, folder, scene name.
+-- The scenes of the game: label, folder, scene name. A new game starts in
+-- the first.
 scenelist = {
+  { "The garden", "quest/garden/", "garden" },
+  { "The shed", "quest/garden/", "shed" },
   { "Walk demo", "quest/walkdemo/", "walkdemo" },
 }
 

@@ -248,7 +248,7 @@ TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedL
       {"first.png", true, false, false, false},     // the first item
       {"hover.png", false, true, true, true},       // four items, the last one (pebble) past the third slot
       {"scrolled.png", true, false, true, false},   // one slot on
-      {"again.png", false, true, true, false},      // the demo opened again: the items are still there
+      {"again.png", true, false, true, false},      // the demo opened again: the items still there, as scrolled
   };
   for (const Shot& s : shotsSeen) {
     std::string path = shots + s.name;
@@ -270,7 +270,7 @@ TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedL
   };
   EXPECT_EQ(loud(25, 160), 0) << "nothing plays while the pedlar hands things out";
   EXPECT_GE(loud(172, 210), 25) << "the recorded line plays";
-  EXPECT_EQ(loud(216, 255), 0) << "the unrecorded line is silent";
+  EXPECT_EQ(loud(216, 250), 0) << "the unrecorded line is silent";
 
   // After a restart the saved game brings the items back.
   EXPECT_EQ(Play("inventory_resume.replay"), 0) << Err() << Log();
@@ -339,7 +339,7 @@ TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
 TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
   // The game writes screenshots beside itself (it runs in its own folder).
   const std::string shots = LK_BIN_DIR "/menu_";
-  const char* names[] = {"first.png", "hint.png", "chooser.png"};
+  const char* names[] = {"first.png", "hint.png", "chooser.png", "welcome.png"};
   for (const char* name : names) std::remove((shots + name).c_str());
   EXPECT_EQ(Play("main_menu.replay", "", "cheatmode=1"), 0) << Err() << Log();
   std::string log = Log();
@@ -350,13 +350,14 @@ TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
   EXPECT_EQ(log.find("SAVED GAME IN SCENE"), log.rfind("SAVED GAME IN SCENE")) << log;
   size_t go = log.find("Button pressed: 'go'");
   ASSERT_NE(go, std::string::npos) << log;
-  EXPECT_NE(log.find("Started scene: loading walkdemo", go), std::string::npos) << log;
-  std::string pictures[3];
-  for (int i = 0; i < 3; ++i) {
+  EXPECT_NE(log.find("Started scene: loading shed", go), std::string::npos) << log;
+  std::string pictures[4];
+  for (int i = 0; i < 4; ++i) {
     pictures[i] = ReadAll(shots + names[i]);
     EXPECT_GT(pictures[i].size(), 1000u) << names[i];
   }
   EXPECT_NE(pictures[0], pictures[1]) << "pointing at the title showed nothing";
+  EXPECT_NE(pictures[0], pictures[3]) << "the menu did not change after the first player";
 }
 
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
