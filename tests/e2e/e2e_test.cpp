@@ -360,6 +360,26 @@ TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
   EXPECT_NE(pictures[0], pictures[3]) << "the menu did not change after the first player";
 }
 
+TEST_F(ReplayTest, ANewPlayersGameResumesFromTheMainMenuAfterARestart) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/";
+  const char* names[] = {"newgame_shed.png", "resume_menu.png", "resume_shed.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("menu_new_game.replay"), 0) << Err() << Log();
+  std::string first = Log();
+  EXPECT_EQ(first.find("Replay failed"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Lua error"), std::string::npos) << first;
+
+  // The second run, on the same data folder, starts from the main menu.
+  EXPECT_EQ(Play("menu_resume.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Lua error"), std::string::npos) << second;
+  // Resuming is no new scene: the game is not saved again.
+  EXPECT_EQ(second.find("SAVED GAME IN SCENE"), std::string::npos) << second;
+  for (const char* name : names) EXPECT_GT(ReadAll(shots + name).size(), 1000u) << name;
+}
+
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
   EXPECT_EQ(Play("game_objects.replay", "game_objects"), 0) << Err() << Log();
   std::string log = Log();
