@@ -384,6 +384,9 @@ return function()
     elseif choice == "walkdemo" then
       WalkDemo("walkdemo")
       MenuStatus("Back from the walk demo.")
+    elseif choice == "garden" then
+      WalkDemo("garden")
+      MenuStatus("Back from the garden.")
     elseif choice == "widgets" then
       Title()
     elseif choice == "scenes" then

@@ -44,6 +44,7 @@ MakeDialog {
     PushButton { name = "scenes", x = 320, y = 360, text = "menu_scenes" },
     -- Shown only when the cross-sell catalogue ("xsell/xsell.xml") exists.
     PushButton { name = "moregames", x = 320, y = 410, text = "menu_moregames" },
+    PushButton { name = "garden", x = 320, y = 460, text = "title_garden" },
 
     -- Hot-spots: the line below tells what the pointer rests on.
     Text { name = "hint", x = kCenter, y = 520, w = 720, h = 30, label = "", font = kSmallFont,
@@ -67,6 +68,7 @@ RegisterHotkey("@P", "changeplayer")
 RegisterHotkey("@C", "credits")
 RegisterHotkey("@Q", "quit")
 RegisterHotkey("@W", "walkdemo")
+RegisterHotkey("@G", "garden")
 RegisterHotkey("@T", "widgets")
 RegisterHotkey("@D", "diary")
 RegisterHotkey("@A", "about")

@@ -4,7 +4,9 @@
 #   bench/script/run.sh [path/to/lkscript] [runs] [reference]
 #   e.g. bench/script/run.sh build/bin/lkscript 5 lua5.1
 # The two interpreters run alternately (the machine is shared, so runs are
-# noisy); each figure is the median of `runs` runs. With a reference the
+# noisy); each figure is the median of `runs` runs of the CPU time (user +
+# system seconds) the program took, which other work on the machine disturbs
+# far less than the elapsed time. With a reference the
 # ratio ours / reference per program and the geometric mean of the ratios
 # are printed. A program whose output differs between the two is flagged.
 set -euo pipefail
@@ -13,15 +15,13 @@ interp=${1:-$here/../../build/bin/lkscript}
 runs=${2:-3}
 ref=${3:-}
 
-# Runs "$@" once with its output in $out_file; prints the wall time in seconds.
+# Runs "$@" once with its output in $out_file; prints its CPU time in seconds.
 out_file=$(mktemp)
 trap 'rm -f "$out_file" "$out_file.ref"' EXIT
 timed() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > "$out_file"
-  end=$(date +%s%N)
-  echo "scale=4; ($end - $start) / 1000000000" | bc
+  local TIMEFORMAT='%3U %3S' t
+  t=$( { time "$@" > "$out_file" 2> /dev/null; } 2>&1)
+  echo "$t" | awk '{printf "%.3f\n", $1 + $2}'
 }
 median() { printf "%s\n" "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 

@@ -22,7 +22,6 @@
 #include "ui/widgets/widget_numbers.h"
 #include "ui/window_manager.h"
 #include "ui/window_renderer.h"
-#include "ui/window_script.h"
 #include "ui/window_style.h"
 
 namespace {
@@ -37,12 +36,8 @@ void Invalidate() {
   if (TWindowManager* m = TWindowManager::Get()) m->Invalidate();
 }
 
-bool MoviePlaying() {
-  TWindowManager* m = TWindowManager::Get();
-  TWindowScript* script = m ? m->Script() : nullptr;
-  TScriptMoviePlayer* player = script ? script->MoviePlayer() : nullptr;
-  return player && player->IsPlaying();
-}
+// A full-screen movie over the game (the game screen knows).
+bool MoviePlaying() { return GetAdventureGameScreen().MoviePlaying(); }
 
 // The error value on top of `L` as text.
 std::string ErrorText(lua_State* L) {

@@ -1,5 +1,6 @@
 #pragma once
 // Internal representation of values and objects of the interpreter.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -209,15 +210,9 @@ inline void setobj(TValue* d, const TValue* s) { *d = *s; }
 
 extern const TValue g_nilobject;
 
-inline int ceillog2(unsigned x) {
-  int l = 0;
-  x--;
-  while (x >= 1) {
-    l++;
-    x >>= 1;
-  }
-  return l;
-}
+// ceil(log2(x)) for x >= 1 (32 for 0), without a loop: the table resize
+// counts every key with it.
+inline int ceillog2(unsigned x) { return std::bit_width(x - 1u); }
 
 // "Floating point byte": the size hints of OP_NEWTABLE's B operand.
 int int2fb(unsigned x);

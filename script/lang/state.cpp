@@ -102,6 +102,7 @@ static void close_state(lua_State* L) {
   gc_freeall(L);
   if (g->strt.hash) mem_free(L, g->strt.hash, g->strt.size * sizeof(TString*));
   freestack(L, L);
+  mem_releasecache(g);
   delete g;
   std::free(L);
 }

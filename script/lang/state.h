@@ -72,6 +72,10 @@ struct global_State {
   std::string buff;                 // scratch space
   size_t memlimit = 0;              // 0: no limit on counted memory
   long steplimit = -1;              // backward jumps left; negative: no limit
+  // Freed small blocks kept for reuse, one list per 16-byte size class
+  // (index = (size + 7) / 16; the blocks are linked through their first word).
+  void* smallfree[17] = {};
+  uint32_t smallcount[17] = {};
   void* fileloader = nullptr;       // replaces the standard file loader when set
   void* fileloaderdata = nullptr;
 };
@@ -122,6 +126,8 @@ void* mem_alloc(lua_State* L, size_t size);
 void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size);
 void mem_free(lua_State* L, void* p, size_t size);
 void gc_account(lua_State* L, ptrdiff_t delta);
+// Returns the blocks kept for reuse to the system (when the state closes).
+void mem_releasecache(global_State* g);
 [[noreturn]] void mem_error(lua_State* L);
 
 // Strings.

@@ -9,27 +9,86 @@ namespace lkl {
 
 const TValue g_nilobject = {{nullptr}, LUA_TNIL};
 
+// Small blocks (tables, hash parts of a few entries, closures, upvalues,
+// short strings) are made and dropped in large numbers: freed ones are kept
+// in per-size lists and handed out again without a trip through malloc.
+// Every small block is allocated with the largest size of its class, so any
+// block of a class fits every request of that class. A class spans the sizes
+// malloc serves from one chunk size (16 * c + 8 usable bytes), so the
+// rounding costs no memory. Sanitizer builds
+// free every block at once, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define LK_SMALL_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LK_SMALL_CACHE 0
+#endif
+#endif
+#ifndef LK_SMALL_CACHE
+#define LK_SMALL_CACHE 1
+#endif
+
+constexpr size_t SMALL_MAX = 256;       // largest cached size
+constexpr uint32_t SMALL_KEEP = 2048;   // blocks kept per size class at most
+
+static inline size_t smallclass(size_t size) { return (size + 7) >> 4; }
+static inline size_t classbytes(size_t c) { return (c << 4) + 8; }
+
 void* mem_alloc(lua_State* L, size_t size) {
   global_State* g = G(L);
   if (g->memlimit && g->totalbytes + size > g->memlimit && !g->gcrunning) mem_error(L);
-  void* p = std::malloc(size ? size : 1);
+  void* p;
+  if (LK_SMALL_CACHE && size - 1 < SMALL_MAX) {
+    size_t c = smallclass(size);
+    p = g->smallfree[c];
+    if (p) {
+      g->smallfree[c] = *static_cast<void**>(p);
+      g->smallcount[c]--;
+    } else {
+      p = std::malloc(classbytes(c));
+    }
+  } else {
+    p = std::malloc(size ? size : 1);
+  }
   if (!p) mem_error(L);
-  G(L)->totalbytes += size;
+  g->totalbytes += size;
   return p;
 }
 
 void* mem_realloc(lua_State* L, void* p, size_t oldsize, size_t size) {
   global_State* g = G(L);
   if (size > oldsize && g->memlimit && g->totalbytes + (size - oldsize) > g->memlimit && !g->gcrunning) mem_error(L);
-  void* np = std::realloc(p, size ? size : 1);
+  size_t bytes = size ? size : 1;
+  if (LK_SMALL_CACHE && size - 1 < SMALL_MAX) bytes = classbytes(smallclass(size));
+  void* np = std::realloc(p, bytes);
   if (!np) mem_error(L);
   g->totalbytes = g->totalbytes - oldsize + size;
   return np;
 }
 
 void mem_free(lua_State* L, void* p, size_t size) {
+  global_State* g = G(L);
+  g->totalbytes -= size;
+  if (LK_SMALL_CACHE && p && size - 1 < SMALL_MAX) {
+    size_t c = smallclass(size);
+    if (g->smallcount[c] < SMALL_KEEP) {
+      *static_cast<void**>(p) = g->smallfree[c];
+      g->smallfree[c] = p;
+      g->smallcount[c]++;
+      return;
+    }
+  }
   std::free(p);
-  G(L)->totalbytes -= size;
+}
+
+void mem_releasecache(global_State* g) {
+  for (size_t c = 0; c <= SMALL_MAX >> 4; c++) {
+    while (void* p = g->smallfree[c]) {
+      g->smallfree[c] = *static_cast<void**>(p);
+      std::free(p);
+    }
+    g->smallcount[c] = 0;
+  }
 }
 
 void gc_account(lua_State* L, ptrdiff_t delta) { G(L)->totalbytes += delta; }

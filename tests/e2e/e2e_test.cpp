@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <vector>
 #include <filesystem>
 #include <fstream>
@@ -258,19 +259,19 @@ TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedL
     EXPECT_EQ(CountColour(path, kCaptionFill) > 100, s.caption) << s.name;
   }
 
-  // Music off from 1.8 s; the pedlar's recorded line starts when the acorn
-  // reaches him (about 16.9 s) and lasts 4.7 s; the unrecorded line after it
-  // makes no sound.
+  // Music off from 1.1 s; the pedlar's recorded line starts when the acorn
+  // reaches him (about 7.9 s) and lasts 4.2 s; the unrecorded line after it
+  // makes no sound, until the demo opened again plays its tune (14.6 s).
   std::vector<int> levels = LoudnessPerTenth(dir_ + "/heard.wav");
-  ASSERT_GE(levels.size(), 230u) << "the recording is shorter than the replay";
+  ASSERT_GE(levels.size(), 140u) << "the recording is shorter than the replay";
   auto loud = [&](size_t from, size_t to) {
     int n = 0;
     for (size_t i = from; i < to && i < levels.size(); ++i) n += levels[i] > 1000;
     return n;
   };
-  EXPECT_EQ(loud(25, 160), 0) << "nothing plays while the pedlar hands things out";
-  EXPECT_GE(loud(172, 210), 25) << "the recorded line plays";
-  EXPECT_EQ(loud(216, 250), 0) << "the unrecorded line is silent";
+  EXPECT_EQ(loud(16, 72), 0) << "nothing plays while the pedlar hands things out";
+  EXPECT_GE(loud(80, 120), 25) << "the recorded line plays";
+  EXPECT_EQ(loud(124, 144), 0) << "the unrecorded line is silent";
 
   // After a restart the saved game brings the items back.
   EXPECT_EQ(Play("inventory_resume.replay"), 0) << Err() << Log();
@@ -479,6 +480,34 @@ TEST_F(ReplayTest, ABrokenSceneScriptIsReportedAndTheGameGoesOn) {
   // The compiler's message names the file and the line.
   EXPECT_NE(log.find("broken.lua\"]:5:"), std::string::npos) << log;
   EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
+}
+
+TEST_F(ReplayTest, GardenDemoWalksTalksChoosesAndChainsToTheShedAndBack) {
+  const std::string shots = LK_BIN_DIR "/";
+  const char* names[] = {"garden_start.png",   "garden_walked.png", "garden_tooltip.png", "garden_bubble.png",
+                         "garden_choices.png", "garden_gate.png",   "shed.png",           "garden_back.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("garden_demo.replay"), 0) << Err() << Log();
+  std::map<std::string, std::string> pictures;
+  for (const char* name : names) {
+    pictures[name] = ReadAll(shots + name);
+    ASSERT_FALSE(pictures[name].empty()) << name;
+  }
+  EXPECT_TRUE(pictures["garden_start.png"] != pictures["garden_walked.png"]) << "the view did not follow her";
+  EXPECT_TRUE(pictures["garden_walked.png"] != pictures["garden_tooltip.png"]) << "no name under the pointer";
+  EXPECT_TRUE(pictures["garden_bubble.png"] != pictures["garden_choices.png"]) << "no choices shown";
+  // The sun stands in the second tile of the garden's picture (x 1204 to
+  // 1296): out of view at the start, in view by the gate.
+  const uint32_t kSun = 0xFFF8D2, kShedWall = 0x8C643E;
+  EXPECT_EQ(CountColour(shots + "garden_start.png", kSun), 0);
+  EXPECT_GT(CountColour(shots + "garden_gate.png", kSun), 2000);
+  EXPECT_EQ(CountColour(shots + "garden_gate.png", kShedWall), 0);
+  EXPECT_GT(CountColour(shots + "shed.png", kShedWall), 20000);
+  EXPECT_EQ(CountColour(shots + "garden_back.png", kShedWall), 0);
+  std::string log = Log();
+  EXPECT_EQ(log.find("Replay failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GLOBAL LUA ERROR"), std::string::npos) << log;
   EXPECT_NE(log.find("Game main loop ended"), std::string::npos) << log;
 }
 

@@ -1,6 +1,7 @@
 // The inventory strip: slots from the layout, the update filling them from
 // the bag, hovering and clicking, scrolling, the slot location the bag
 // reports, and a drawn strip.
+#include "game/adventure/adventure_links.h"
 #include "game/adventure/game_bindings.h"
 #include "game/adventure/scene/cursor_list.h"
 #include "game/front/gamestate.h"
@@ -124,6 +125,13 @@ TEST_F(IconStripTest, HoverPlaysTheRolloverOncePerEntryAndGivesTheCaption) {
   EXPECT_EQ(strip->Update(), "The ring");
   Move(50, 110);
   EXPECT_EQ(strip->Update(), "The apple");
+  EXPECT_EQ(channels_.effects.size(), 2u);
+  // While a full-screen movie plays, entering a slot does nothing.
+  Move(300, 10);
+  SetGameMoviePlaying(true);
+  Move(90, 110);
+  SetGameMoviePlaying(false);
+  EXPECT_FALSE(Slot(1)->IsHovered());
   EXPECT_EQ(channels_.effects.size(), 2u);
 }
 

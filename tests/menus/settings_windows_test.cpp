@@ -149,6 +149,18 @@ TEST_F(SettingsWindows, LettingALevelSliderGoPlaysItsSampleInItsGroup) {
   EXPECT_EQ(CountLogged("No valid sound file"), 0);
 }
 
+TEST_F(SettingsWindows, QuitToMainMenuClosesTheLayersAboveTheBottomOne) {
+  PushLayer("menu");
+  PushLayer("options");
+  PushLayer("question");
+  ASSERT_EQ(manager_->ModalStack().size(), 4u);
+  Run("QuitToMainMenu()");
+  ASSERT_EQ(manager_->ModalStack().size(), 1u);
+  EXPECT_EQ(manager_->TopModal(), screen_);
+  Run("QuitToMainMenu()");  // nothing above the bottom layer: nothing happens
+  EXPECT_EQ(manager_->TopModal(), screen_);
+}
+
 // ---- Player chooser ----
 
 TEST(ChoosePlayerText, NamesAreQuotedSoTheyStayNames) {

@@ -45,15 +45,20 @@ TEST_F(LksceneTest, EveryDemoSceneLoadsAndIsDrawn) {
   int code = 0;
   std::string out = RunLkscene(assets.string() + " --all --frames 3 --png " + (dir_ / "scene.png").string(), code);
   EXPECT_EQ(code, 0) << out;
-  EXPECT_NE(out.find("== walkdemo"), std::string::npos) << out;
+  for (const char* scene : {"walkdemo", "garden", "shed"})
+    EXPECT_NE(out.find(std::string("== ") + scene + "\n"), std::string::npos) << scene << "\n" << out;
   // Nothing failed to load. Pictures no atlas holds are looked up there
   // first and say so before they come from their files; those lines are
   // not failures.
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("AssignAtlasTexture(", 0) != 0) EXPECT_EQ(line.find("failed"), std::string::npos) << line;
-  // One scene in the list so far: its picture has the plain name.
-  EXPECT_GT(std::filesystem::file_size(dir_ / "scene.png"), 1000u);
+  // Several scenes: each picture has its scene's name.
+  for (const char* scene : {"walkdemo", "garden", "shed"}) {
+    std::filesystem::path picture = dir_ / (std::string("scene_") + scene + ".png");
+    ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
+    EXPECT_GT(std::filesystem::file_size(picture), 1000u) << picture;
+  }
 }
 
 TEST_F(LksceneTest, ABrokenSceneIsReportedAndFailsTheRun) {

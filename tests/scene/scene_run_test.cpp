@@ -19,9 +19,7 @@
 #include "game/adventure/scene/scene_tooltip.h"
 #include "game/adventure/scene/trl_task.h"
 #include "game/adventure/sprite_hook/animation_bindings.h"
-#include "app/platform.h"
 #include "gfx/renderer.h"
-#include "res/strings/string_table.h"
 #include "script/lang/lauxlib.h"
 #include "script/lang/lua.h"
 #include "script/lang/lualib.h"
@@ -92,7 +90,7 @@ const char kRoom[] = R"(
           self:SetMode(MODE.FOLLOWCLICKS)
           self:JumpToPoint({ x = 60, y = 60 })
         end },
-      { name = "sign", halo = "box_zone", point_at_name = "Nelda's sign", point_at_color = { r = 1, g = 0, b = 0, a = 1 },
+      { name = "sign", halo = "box_zone", point_at_name = "SIGN_NAME", point_at_color = { r = 1, g = 0, b = 0, a = 1 },
         point_at_fn = function(self, on) note(on and "on" or "off") end,
         command = function(self) self:JumpToPoint({ x = 300, y = 150 }) end },
       { name = "guide",
@@ -124,12 +122,30 @@ class SceneRunTest : public WidgetFixture {
     // A 128 × 96 red picture.
     WritePicture("quest/room/bg", 128, 96, [](int, int) { return 0xFFFF0000u; });
     WriteAsset("quest/room/box_zone.dcombo", BoxZone());
+    // The room's strings (a tooltip's name and the lookups of the scene).
+    std::string rows;
+    for (const auto& [label, text] : std::vector<std::pair<std::string, std::string>>{
+             {"SIGN_NAME", "Nelda's sign"}, {"SIGN", "Keep out"}, {"GUARD_HI", "Guard:Hi there"}, {"COLON", ":Hi"},
+             {"SCORE", "Score: %1% of %2%"}, {"LITERAL", "#not shown"}})
+      rows += "<Row><Cell><Data ss:Type=\"String\">" + label + "</Data></Cell><Cell><Data ss:Type=\"String\">" +
+              text + "</Data></Cell></Row>\n";
+    WriteAsset("quest/room/strings_room.xml", "<Workbook><Worksheet><Table>\n" + rows + "</Table></Worksheet></Workbook>\n");
     WriteAsset("quest/room/hero_anims.lua", "function DoTalk() end function DoStand() end");
     WriteAsset("quest/scenelist.lua",
                "scenelist = { {'Room', 'quest/room/', 'room'}, {'Side', 'quest/room/', 'side'},"
                " {'Next', 'quest/room/', 'next'}, {'Broken', 'quest/room/', 'broken'} }");
     WriteAsset("quest/shared.lua", "");
     WriteAsset("quest/room/room.lua", kRoom);
+    // The room's strings: the sign's name and the texts of the lookups.
+    WriteAsset("quest/room/strings_room.xml",
+               "<Workbook><Worksheet><Table>\n"
+               "<Row><Cell><Data>SIGN_NAME</Data></Cell><Cell><Data>Nelda's sign</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SIGN</Data></Cell><Cell><Data>Keep out</Data></Cell></Row>\n"
+               "<Row><Cell><Data>GUARD_HI</Data></Cell><Cell><Data>Guard:Hi there</Data></Cell></Row>\n"
+               "<Row><Cell><Data>COLON</Data></Cell><Cell><Data>:Hi</Data></Cell></Row>\n"
+               "<Row><Cell><Data>SCORE</Data></Cell><Cell><Data>Score: %1% of %2%</Data></Cell></Row>\n"
+               "<Row><Cell><Data>LITERAL</Data></Cell><Cell><Data>#not shown</Data></Cell></Row>\n"
+               "</Table></Worksheet></Workbook>\n");
     WriteAsset("quest/room/side.lua", "scene_spec = { actorlist = { { name = 'imp' } } }");
     WriteAsset("quest/room/next.lua", "scene_spec = { actorlist = { { name = 'gardener' } } }");
     WriteAsset("quest/room/broken.lua", "scene_spec = 5");
@@ -434,11 +450,22 @@ TEST_F(SceneRunTest, PointingCallsPointAtFnInPairsAndShowsTheTooltip) {
   scene_->OnMouseMove({300, 130});
   EXPECT_EQ(scene_->Tooltip(), nullptr);
   EXPECT_EQ(Notes(), "on off on off on");
-  // An actor that starts following clicks has the pointing run again in the
-  // next step: the sign counts as left and pointed at anew.
-  ASSERT_EQ(Run("scene.sign:SetMode(MODE.FOLLOWCLICKS)"), "");
+}
+
+// An actor that starts following clicks has the pointing run again in the
+// next step, at the stored mouse position: an actor that moved under the
+// still mouse is pointed at.
+TEST_F(SceneRunTest, PointingRunsAgainWhenAnActorStartsFollowingClicks) {
+  scene_->OnMouseMove({100, 100});
+  scene_->FindActor("sign")->JumpToPoint({100, 120});
+  Frame();  // zones follow their actors when drawn
   Steps(1);
-  EXPECT_EQ(Notes(), "on off on off on");  // same actor: no new pair
+  EXPECT_EQ(scene_->Pointed(), nullptr);
+  ASSERT_EQ(Run("scene.hero:SetMode(MODE.CUTSCENE); scene.hero:SetMode(MODE.FOLLOWCLICKS)"), "");
+  Steps(1);
+  EXPECT_EQ(scene_->Pointed(), scene_->FindActor("sign"));
+  EXPECT_EQ(Notes(), "on");
+  EXPECT_NE(scene_->Tooltip(), nullptr);
 }
 
 // The tooltip box: centred on the cursor, its bottom 10 above it, widened by
@@ -618,16 +645,8 @@ TEST_F(ChoiceTest, ConversationModeStopsTheTalkAnimation) {
   EXPECT_EQ(hero->playing, "DoStand");
 }
 
+// The scene's lookups read the scene's own string table.
 TEST_F(SceneRunTest, StringLookupsOfTheScene) {
-  TStringTable table;
-  table.Set("SIGN", "Keep out");
-  table.Set("GUARD_HI", "Guard:Hi there");
-  table.Set("COLON", ":Hi");
-  table.Set("SCORE", "Score: %1% of %2%");
-  table.Set("LITERAL", "#not shown");
-  TPlatform owned(&data_);
-  TStringTable* before = owned.GetStringTable();
-  owned.SetStringTable(&table);
   struct Case {
     const char* expr;
     const char* want;
@@ -647,7 +666,6 @@ TEST_F(SceneRunTest, StringLookupsOfTheScene) {
   EXPECT_TRUE(Logged("BAD CALL OF grabstring"));
   EXPECT_NE(Run("scene:grabspeechline({})"), "");
   EXPECT_TRUE(Logged("BAD CALL OF GRABSPEECHLINE"));
-  owned.SetStringTable(before);
 }
 
 TEST(ScriptStringLiteral, ReadsBackAsTheSameTextAndNeverAsCode) {

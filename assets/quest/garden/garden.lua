@@ -32,8 +32,8 @@ scene_spec = {
           bubble = BUBBLE.BUBBLE_SHOW + BUBBLE.BUBBLE_AUTOFLIP + BUBBLE.BUBBLE_AUTOVFLIP,
           outline_size = 2, outline_color = { r = 0, g = 0, b = 0, a = 1 },
         })
-        -- The choices show in a band along the bottom of the screen.
-        scene:ModifySaySpec({ box = { x = 70, y = 470, w = 660, h = 110 } })
+        -- The choices show over the dark hedge, clear of the HUD below.
+        scene:ModifySaySpec({ box = { x = 70, y = 225, w = 660, h = 80 } })
         if fromShed then
           game:Set("garden_from_shed", 0)
           self:JumpToNamedPoint("from_shed")

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/debug_flags.h"
+#include "app/platform.h"
 #include "app/settings.h"
 #include "game/adventure/adventure_links.h"
 #include "game/adventure/debug_trace.h"
@@ -28,15 +29,14 @@
 #include "res/file.h"
 #include "res/strings/string_table.h"
 #include "res/strings/string_text.h"
-#include "app/platform.h"
+#include "script/lang/lauxlib.h"
+#include "script/lang/lua.h"
 #include "script/lua_handles.h"
+#include "script/script.h"
 #include "ui/message.h"
 #include "ui/modal_window.h"
 #include "ui/window_manager.h"
 #include "ui/window_script.h"
-#include "script/lang/lauxlib.h"
-#include "script/lang/lua.h"
-#include "script/script.h"
 
 bool TakePointingRefresh();
 
