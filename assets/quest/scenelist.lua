@@ -1,8 +1,9 @@
--- The scenes of the game: label, folder, scene name.
+-- The scenes of the game: label, folder, scene name. A new game starts in
+-- the first.
 scenelist = {
+  { "The garden", "quest/garden/", "garden" },
+  { "The shed", "quest/garden/", "shed" },
   { "Walk demo", "quest/walkdemo/", "walkdemo" },
-  { "Garden", "quest/garden/", "garden" },
-  { "Shed", "quest/garden/", "shed" },
 }
 
 -- The game's named cursors: name, picture base (".sw" and ".hw" are

@@ -1,6 +1,8 @@
 -- The game's main coroutine. It shows the main menu: New game (or N) starts
 -- the story in the first scene of the scene list, Resume (R) and Load game
--- (L) go back to the saved game's scene, Credits (C) rolls the credits,
+-- (L) go back to the saved game's scene, Options (O) sets the levels and
+-- the display, Change player (P) picks, makes or deletes a player (a first
+-- New game asks for a name), Credits (C) rolls the credits,
 -- Walk demo (W) opens the walk demo, Widgets (T) the title screen with every
 -- kind of control (its status line says what each did; Options (O) and
 -- Player (P) there open the options and the player chooser), Diary (D) the
@@ -294,13 +296,25 @@ function MenuStatus(text)
   end
 end
 
--- Plays the scene a start mode (or the chooser) loaded on the game screen.
+-- Plays the scene a start mode (or the chooser) loaded on the game screen,
+-- then says on the menu where the story stands.
 local function PlayStarted()
   WalkDemo(nil)
-  MenuStatus("Back from the game; Resume (R) goes on from where you were.")
+  local line = "Back from the game in the scene \"" .. game:GetCurrentScene() .. "\"."
+  local asked = game:GetString("conv")
+  if asked ~= "" then
+    line = line .. " The gardener told you about the " .. asked .. "."
+  end
+  MenuStatus(line .. " Resume (R) goes on from there.")
 end
 
 local function NewGame()
+  -- The first game asks for the player's name.
+  if GetNumUsers() == 0 and NewPlayer() == "" then
+    MenuStatus("A new game needs a player's name.")
+    return
+  end
+  SetWelcomeName()
   if not SetStartMode(STARTMODE.NEW) then
     MenuStatus("The game cannot start: the scene list has no scene that loads.")
     return
@@ -347,6 +361,12 @@ local function MenuMessage(msg)
       DoModal("scripts/diary.lua")
     elseif name == "about" then
       About()
+    elseif name == "options" then
+      Options()
+    elseif name == "changeplayer" then
+      ChoosePlayer()
+      SetWelcomeName()
+      MenuStatus(PlayerLine())
     else
       return name
     end

@@ -5,6 +5,7 @@
 #include "game/adventure/debug_trace.h"
 #include "game/adventure/game_bindings.h"
 #include "game/front/gamestate.h"
+#include "game/front/settings.h"
 #include "game/front/sfx_manager.h"
 #include "res/file_system.h"
 #include "res/strings/string_table.h"
@@ -19,16 +20,26 @@ namespace {
 constexpr char kMenuMusic[] = "audio/music/mainmenumusic";
 constexpr char kScreenTime[] = "MainMenuScreenTime";
 
-MenuProfiles* gProfiles = nullptr;
+// The player profiles of the game's settings.
+class SettingsProfiles final : public MenuProfiles {
+ public:
+  int Count() override { return TSettings::Get() ? TSettings::Get()->UserCount() : 0; }
+  std::string CurrentName() override {
+    TSettings* settings = TSettings::Get();
+    return settings ? settings->UserName(settings->CurrentUser()) : std::string();
+  }
+  bool HasSavedGame() override {
+    auto* game = dynamic_cast<tGamestate*>(GetGameGlobalObjects().game);
+    return game && game->HasSavedGame();
+  }
+};
+
+SettingsProfiles gSettingsProfiles;
+MenuProfiles* gProfiles = &gSettingsProfiles;
 TMainMenu* gCurrent = nullptr;
 
 tSFXManager* Sfx() { return dynamic_cast<tSFXManager*>(GetGameGlobalObjects().sfx); }
 
-bool SavedGameExists() {
-  if (gProfiles) return gProfiles->HasSavedGame();
-  auto* game = dynamic_cast<tGamestate*>(GetGameGlobalObjects().game);
-  return game && game->HasSavedGame();
-}
 
 std::string Welcome(const std::string& name) {
   TPlatform* platform = TPlatform::Get();
@@ -43,7 +54,7 @@ void SetWelcomeName() {
 
 }  // namespace
 
-void SetMenuProfiles(MenuProfiles* profiles) { gProfiles = profiles; }
+void SetMenuProfiles(MenuProfiles* profiles) { gProfiles = profiles ? profiles : &gSettingsProfiles; }
 
 TMainMenu::TMainMenu() { gCurrent = this; }
 
@@ -84,7 +95,7 @@ void TMainMenu::Refresh() {
     else
       w->ClearFlags(kWindowVisible);
   };
-  int profiles = gProfiles ? gProfiles->Count() : 0;
+  int profiles = gProfiles->Count();
   if (profiles > 0) {
     if (auto* text = dynamic_cast<TText*>(FindChild("welcome"))) text->SetLabel(Welcome(gProfiles->CurrentName()));
     show("welcome", true);
@@ -92,7 +103,7 @@ void TMainMenu::Refresh() {
   } else {
     for (const char* name : {"welcome", "changeplayer", "load_game", "resume_game"}) show(name, false);
   }
-  bool saved = SavedGameExists();
+  bool saved = gProfiles->HasSavedGame();
   show("load_game", saved);
   // Resuming needs a profile with a game to go back to.
   if (profiles > 0) show("resume_game", saved);

@@ -27,8 +27,8 @@ class MenuProfiles {
   virtual std::string CurrentName() = 0;
   virtual bool HasSavedGame() = 0;
 };
-// The profiles the main menu asks (not owned; null: the game state's saved
-// game and no profiles).
+// The profiles the main menu asks (not owned; null: the game's settings and
+// the game state's saved game).
 void SetMenuProfiles(MenuProfiles* profiles);
 
 class TMainMenu : public TWindow {

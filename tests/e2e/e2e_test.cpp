@@ -257,7 +257,7 @@ TEST_F(ReplayTest, ThePedlarFillsTheInventoryStripAndAnswersAnItemWithARecordedL
       {"first.png", true, false, false, false},     // the first item
       {"hover.png", false, true, true, true},       // four items, the last one (pebble) past the third slot
       {"scrolled.png", true, false, true, false},   // one slot on
-      {"again.png", false, true, true, false},      // the demo opened again: the items are still there
+      {"again.png", true, false, true, false},      // the demo opened again: the items still there, as scrolled
   };
   for (const Shot& s : shotsSeen) {
     std::string path = shots + s.name;
@@ -348,7 +348,7 @@ TEST_F(ReplayTest, WalkDemoFlowerOpensAfterTheHeroineArrivesAndThePondRipples) {
 TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
   // The game writes screenshots beside itself (it runs in its own folder).
   const std::string shots = LK_BIN_DIR "/menu_";
-  const char* names[] = {"first.png", "hint.png", "chooser.png"};
+  const char* names[] = {"first.png", "hint.png", "chooser.png", "welcome.png"};
   for (const char* name : names) std::remove((shots + name).c_str());
   EXPECT_EQ(Play("main_menu.replay", "", "cheatmode=1"), 0) << Err() << Log();
   std::string log = Log();
@@ -359,13 +359,34 @@ TEST_F(ReplayTest, MainMenuStartsANewGameAndTheChooserEntersAScene) {
   EXPECT_EQ(log.find("SAVED GAME IN SCENE"), log.rfind("SAVED GAME IN SCENE")) << log;
   size_t go = log.find("Button pressed: 'go'");
   ASSERT_NE(go, std::string::npos) << log;
-  EXPECT_NE(log.find("Started scene: loading walkdemo", go), std::string::npos) << log;
-  std::string pictures[3];
-  for (int i = 0; i < 3; ++i) {
+  EXPECT_NE(log.find("Started scene: loading shed", go), std::string::npos) << log;
+  std::string pictures[4];
+  for (int i = 0; i < 4; ++i) {
     pictures[i] = ReadAll(shots + names[i]);
     EXPECT_GT(pictures[i].size(), 1000u) << names[i];
   }
   EXPECT_NE(pictures[0], pictures[1]) << "pointing at the title showed nothing";
+  EXPECT_NE(pictures[0], pictures[3]) << "the menu did not change after the first player";
+}
+
+TEST_F(ReplayTest, ANewPlayersGameResumesFromTheMainMenuAfterARestart) {
+  // The game writes screenshots beside itself (it runs in its own folder).
+  const std::string shots = LK_BIN_DIR "/";
+  const char* names[] = {"newgame_shed.png", "resume_menu.png", "resume_shed.png"};
+  for (const char* name : names) std::remove((shots + name).c_str());
+  EXPECT_EQ(Play("menu_new_game.replay"), 0) << Err() << Log();
+  std::string first = Log();
+  EXPECT_EQ(first.find("Replay failed"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Lua error"), std::string::npos) << first;
+
+  // The second run, on the same data folder, starts from the main menu.
+  EXPECT_EQ(Play("menu_resume.replay"), 0) << Err() << Log();
+  std::string second = Log();
+  EXPECT_EQ(second.find("Replay failed"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Lua error"), std::string::npos) << second;
+  // Resuming is no new scene: the game is not saved again.
+  EXPECT_EQ(second.find("SAVED GAME IN SCENE"), std::string::npos) << second;
+  for (const char* name : names) EXPECT_GT(ReadAll(shots + name).size(), 1000u) << name;
 }
 
 TEST_F(ReplayTest, MainScriptUsesTheGameObjectLayer) {
