@@ -13,59 +13,8 @@
 #include "gfx/text/screen/debug_overlay.h"
 #include "gfx/texture.h"
 #include "ui/window_manager.h"
+#include "ui/renderer_window_renderer.h"
 #include "ui/window_renderer.h"
-
-// Draws the window tree through the renderer: one renderer frame per window
-// frame, the window clip as the renderer's clip rectangle.
-class TEngineDisplay::WindowRenderer : public TWindowRenderer {
- public:
-  explicit WindowRenderer(TDisplay& display) : display_(display) {}
-
-  bool IsReady() override { return display_.IsReady(); }
-
-  bool BeginFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (!r.BeginDraw(true)) return false;
-    if (!r.Begin2d()) {
-      r.EndDraw(false);
-      return false;
-    }
-    clip_ = {0, 0, display_.Width(), display_.Height()};
-    clipPushed_ = false;
-    return true;
-  }
-
-  void EndFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (clipPushed_) r.PopClipRect();
-    clipPushed_ = false;
-    r.End2d();
-    r.EndDraw(true);
-  }
-
-  TWindowRect GetClipRect() override { return clip_; }
-
-  void SetClipRect(const TWindowRect& rect) override {
-    TRenderer& r = TRenderer::Get();
-    if (clipPushed_) r.PopClipRect();
-    r.PushClipRect(TRect{rect.left, rect.top, rect.right, rect.bottom});
-    clipPushed_ = true;
-    clip_ = rect;
-  }
-
-  TWindowPoint GetOrigin() override { return origin_; }
-  void SetOrigin(TWindowPoint origin) override { origin_ = origin; }
-
-  void FillRect(const TWindowRect& rect, float r, float g, float b, float a) override {
-    TRenderer::Get().FillRect(TRect{rect.left, rect.top, rect.right, rect.bottom}, TColor{r, g, b, a});
-  }
-
- private:
-  TDisplay& display_;
-  TWindowRect clip_;
-  TWindowPoint origin_;
-  bool clipPushed_ = false;
-};
 
 TEngineDisplay::TEngineDisplay(TPlatform& platform, TWindowManager* windowManager, int width, int height,
                                bool fullScreen)
@@ -83,7 +32,7 @@ TEngineDisplay::TEngineDisplay(TPlatform& platform, TWindowManager* windowManage
   TRenderer::Get().SetDisplay(display_.get());
   InstallDebugOverlay(TRenderer::Get());
   display_->SetDisplay(width, height, fullScreen);
-  windowRenderer_ = std::make_unique<WindowRenderer>(*display_);
+  windowRenderer_ = std::make_unique<TRendererWindowRenderer>(*display_);
   SetWindowRenderer(windowRenderer_.get());
   if (data.replay) data.replay->screenshot = [](const std::string& path) { return WriteScreenshot(path); };
   TDisplay* display = display_.get();

@@ -9,6 +9,7 @@ class TCursorThread;
 class TPlatform;
 class TDisplay;
 class TWindowManager;
+class TRendererWindowRenderer;
 
 class TEngineDisplay {
  public:
@@ -22,9 +23,8 @@ class TEngineDisplay {
   TDisplay* Display() const { return display_.get(); }
 
  private:
-  class WindowRenderer;
   TPlatform& platform_;
   std::unique_ptr<TDisplay> display_;
-  std::unique_ptr<WindowRenderer> windowRenderer_;
+  std::unique_ptr<TRendererWindowRenderer> windowRenderer_;
   std::unique_ptr<TCursorThread> cursorThread_;
 };

@@ -35,53 +35,12 @@
 #include "res/file_system.h"
 #include "script/script_code.h"
 #include "ui/modal_window.h"
+#include "ui/renderer_window_renderer.h"
 #include "ui/window_manager.h"
 #include "ui/window_renderer.h"
 #include "ui/window_script.h"
 
 namespace {
-
-// Draws the window tree through the renderer, as the game's display does.
-class RendererForWindows : public TWindowRenderer {
- public:
-  bool IsReady() override { return true; }
-  bool BeginFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (!r.BeginDraw(true)) return false;
-    if (!r.Begin2d()) {
-      r.EndDraw(false);
-      return false;
-    }
-    clip_ = {0, 0, 800, 600};
-    pushed_ = false;
-    return true;
-  }
-  void EndFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (pushed_) r.PopClipRect();
-    pushed_ = false;
-    r.End2d();
-    r.EndDraw(true);
-  }
-  TWindowRect GetClipRect() override { return clip_; }
-  void SetClipRect(const TWindowRect& rect) override {
-    TRenderer& r = TRenderer::Get();
-    if (pushed_) r.PopClipRect();
-    r.PushClipRect(TRect{rect.left, rect.top, rect.right, rect.bottom});
-    pushed_ = true;
-    clip_ = rect;
-  }
-  TWindowPoint GetOrigin() override { return origin_; }
-  void SetOrigin(TWindowPoint origin) override { origin_ = origin; }
-  void FillRect(const TWindowRect& rect, float r, float g, float b, float a) override {
-    TRenderer::Get().FillRect(TRect{rect.left, rect.top, rect.right, rect.bottom}, TColor{r, g, b, a});
-  }
-
- private:
-  TWindowRect clip_;
-  TWindowPoint origin_;
-  bool pushed_ = false;
-};
 
 // One recorded renderer call.
 struct Call {
@@ -225,7 +184,7 @@ struct World {
   TAssetManager assets;
   TPlatformData data;
   std::unique_ptr<TDisplay> display;
-  RendererForWindows windowRenderer;
+  TRendererWindowRenderer windowRenderer{TWindowRect{0, 0, 800, 600}};
   std::unique_ptr<TWindowManager> manager;
   std::unique_ptr<TWindowScript> script;
   std::unique_ptr<GameWindowClasses> classes;

@@ -8,51 +8,21 @@
 #include "gfx/texture.h"
 #include "platform/time.h"
 #include "script/lang/lua.h"
+#include "ui/renderer_window_renderer.h"
 #include "ui/window.h"
 
 namespace {
 
-// Draws the window tree through the renderer, as the game's display does.
-class RendererForWindows : public TWindowRenderer {
+// Draws the window tree through the renderer, as the game's display does,
+// on a black screen.
+class RendererForWindows : public TRendererWindowRenderer {
  public:
-  bool IsReady() override { return true; }
+  RendererForWindows() : TRendererWindowRenderer(TWindowRect{0, 0, 4000, 4000}) {}
   bool BeginFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (!r.BeginDraw(true)) return false;
-    if (!r.Begin2d()) {
-      r.EndDraw(false);
-      return false;
-    }
-    r.FillRect(TRect{0, 0, 4000, 4000}, TColor{0, 0, 0, 1});
-    clip_ = {0, 0, 4000, 4000};
-    pushed_ = false;
+    if (!TRendererWindowRenderer::BeginFrame()) return false;
+    TRenderer::Get().FillRect(TRect{0, 0, 4000, 4000}, TColor{0, 0, 0, 1});
     return true;
   }
-  void EndFrame() override {
-    TRenderer& r = TRenderer::Get();
-    if (pushed_) r.PopClipRect();
-    pushed_ = false;
-    r.End2d();
-    r.EndDraw(true);
-  }
-  TWindowRect GetClipRect() override { return clip_; }
-  void SetClipRect(const TWindowRect& rect) override {
-    TRenderer& r = TRenderer::Get();
-    if (pushed_) r.PopClipRect();
-    r.PushClipRect(TRect{rect.left, rect.top, rect.right, rect.bottom});
-    pushed_ = true;
-    clip_ = rect;
-  }
-  TWindowPoint GetOrigin() override { return origin_; }
-  void SetOrigin(TWindowPoint origin) override { origin_ = origin; }
-  void FillRect(const TWindowRect& rect, float r, float g, float b, float a) override {
-    TRenderer::Get().FillRect(TRect{rect.left, rect.top, rect.right, rect.bottom}, TColor{r, g, b, a});
-  }
-
- private:
-  TWindowRect clip_;
-  TWindowPoint origin_;
-  bool pushed_ = false;
 };
 
 std::vector<std::string>* gRecorded = nullptr;
